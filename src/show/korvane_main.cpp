@@ -1,0 +1,4 @@
+// korvane: the show. Takes no arguments; the command line is ignored.
+#include "show/entry.h"
+
+int main() { return korvane_main(); }

@@ -1,0 +1,37 @@
+// The table of kvtool's subcommands and the shared help text.
+#include "tools/commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+// Keep the table in alphabetical order; help lists it as it stands.
+const ToolCommand tool_commands[] = {
+    {"help", "[COMMAND]", "list the commands, or describe one", cmd_help},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+bool tool_wants_help(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+  return false;
+}
+
+int tool_usage(const char* name) {
+  for (const ToolCommand* c = tool_commands; c->name; ++c) {
+    if (std::strcmp(c->name, name) == 0) {
+      std::printf("usage: kvtool %s %s\n  %s\n", c->name, c->args, c->summary);
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "kvtool: unknown command '%s' (try 'kvtool help')\n", name);
+  return 2;
+}
+
+int cmd_help(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] != '-') return tool_usage(argv[1]);
+  std::printf("kvtool: the tools around the korvane show\n\nusage: kvtool COMMAND [ARGS]\n\n");
+  for (const ToolCommand* c = tool_commands; c->name; ++c)
+    std::printf("  %-14s %s\n", c->name, c->summary);
+  std::printf("\n'kvtool COMMAND --help' describes one command.\n");
+  return 0;
+}

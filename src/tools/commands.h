@@ -1,0 +1,21 @@
+// kvtool's subcommands: one entry per command, each implemented in its own
+// cmd_<name>.cpp as int cmd_<name>(int argc, char** argv), argv[0] being the
+// command's name. Each returns the process exit status.
+#pragma once
+
+struct ToolCommand {
+  const char* name;
+  const char* args;     // argument synopsis for the help text
+  const char* summary;  // one line
+  int (*run)(int argc, char** argv);
+};
+
+// The table, ended by an entry with a null name.
+extern const ToolCommand tool_commands[];
+
+// True when argv holds -h or --help after the command name.
+bool tool_wants_help(int argc, char** argv);
+// Prints "usage: kvtool NAME ARGS" and the summary of one command to stdout.
+int tool_usage(const char* name);
+
+int cmd_help(int argc, char** argv);
