@@ -1,0 +1,17 @@
+// The run's host configuration and the per-frame hand-over to the monitor
+// and, in virtual time, to the kit.
+#include "platform/host.h"
+
+namespace {
+HostConfig config;
+double window_hz = 0;
+}  // namespace
+
+void host_configure(const HostConfig& c) { config = c; }
+const HostConfig& host_config() { return config; }
+void host_note_display_hz(double hz) { window_hz = hz; }
+
+double host_display_hz() {
+  if (config.display_hz > 0) return config.display_hz;
+  return window_hz;
+}

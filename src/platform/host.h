@@ -1,0 +1,37 @@
+// How this run's machine is put together: a window or an offscreen monitor,
+// real or virtual time. Chosen once at start-up, before anything else runs.
+#pragma once
+
+#include <cstdint>
+
+enum class MonitorKind { WINDOW, OFFSCREEN };
+enum class KitTime { REAL, VIRTUAL };
+
+struct HostConfig {
+  MonitorKind monitor = MonitorKind::WINDOW;
+  KitTime time = KitTime::REAL;
+  // The display rate in frames per second; 0 takes the window's own refresh
+  // rate (the kit falls back to 70 Hz when that cannot be known).
+  double display_hz = 0;
+  // Called after every presented frame with the monitor's view: RGB bytes,
+  // width x height. The hook may inject keys through the console.
+  void (*on_frame)(void* ctx, const uint8_t* rgb, int width, int height) = nullptr;
+  // Virtual time only: every mixed audio frame, 44100 Hz interleaved stereo
+  // int16; null discards them.
+  void (*on_audio)(void* ctx, const int16_t* samples, int frames) = nullptr;
+  void* ctx = nullptr;
+};
+
+void host_configure(const HostConfig& config);
+const HostConfig& host_config();
+
+// The monitor reports the refresh rate of the window it opened (0 = unknown).
+void host_note_display_hz(double hz);
+// The display rate the kit should measure: the configured rate, else the
+// window's, else 0 (unknown).
+double host_display_hz();
+
+// The frame loop calls this once per frame, after the frame is presented: the
+// monitor shows (or captures) the screen and, in virtual time, the kit
+// advances by exactly one display period.
+void host_frame_presented();
