@@ -1,0 +1,137 @@
+// The blitter: clipping of one rectangle, then one straight row loop per mode;
+// and the cycle and wave timing functions the effects compute positions with.
+#include "effects/blit.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "assets/catalogue.h"
+#include "show/show.h"
+
+namespace {
+
+// Each mode is its own loop so that the inner loop over a row carries no
+// test but the operation itself and the compiler can vectorise it.
+
+void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+               ptrdiff_t src_stride) {
+  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
+    std::memcpy(d, s, static_cast<size_t>(w));
+}
+
+void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+              ptrdiff_t src_stride) {
+  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
+    for (int32_t i = 0; i < w; ++i) {
+      const uint16_t sum = static_cast<uint16_t>(d[i] + s[i]);
+      d[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+    }
+}
+
+void rows_xor(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+              ptrdiff_t src_stride) {
+  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
+    for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(d[i] ^ s[i]);
+}
+
+void rows_mul(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+              ptrdiff_t src_stride) {
+  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
+    for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(d[i] * s[i]);
+}
+
+// A gather: the source picks the ColourTable row (only rows 0..127, since
+// the source is halved), the destination the column.
+void rows_shade(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+                ptrdiff_t src_stride, const uint8_t* __restrict table) {
+  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
+    for (int32_t i = 0; i < w; ++i) d[i] = table[static_cast<uint32_t>(s[i] >> 1) << 8 | d[i]];
+}
+
+void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+                 ptrdiff_t src_stride) {
+  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
+    for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(255 - s[i]);
+}
+
+}  // namespace
+
+void blit_image(int32_t x_in, int32_t y_in, int32_t w_in, int32_t h_in, const ImageRecord* image,
+                int32_t src_x_in, int32_t src_y_in, uint8_t mode) {
+  // The clipping works in 64 bits so that no sum of two 32-bit arguments can
+  // overflow; for every argument the effects pass the results are those of
+  // 32-bit arithmetic.
+  const int64_t image_w = image->width;
+  const int64_t image_h = image->height;
+  int64_t x = x_in, y = y_in, w = w_in, h = h_in, src_x = src_x_in, src_y = src_y_in;
+
+  if (w == -1) w = image_w;
+  if (h == -1) h = image_h;
+  if (x + w < 0 || x >= FRAME_WIDTH || y + h < 0 || y >= FRAME_HEIGHT || w <= 0 || h <= 0) return;
+
+  if (x < 0) {
+    src_x -= x;
+    w = x + w;
+    x = 0;
+  }
+  if (y < 0) {
+    src_y -= y;
+    h = y + h;
+    y = 0;
+  }
+  // Source positions before the image's first column or row are cut off the
+  // same way, so that nothing is read before the pixel block.
+  if (src_x < 0) {
+    x -= src_x;
+    w += src_x;
+    src_x = 0;
+  }
+  if (src_y < 0) {
+    y -= src_y;
+    h += src_y;
+    src_y = 0;
+  }
+
+  if (src_x + w > image_w) w = image_w - src_x;
+  if (src_y + h > image_h) h = image_h - src_y;
+  // src_x == width passes the first test and is caught by w <= 0 (w was just
+  // cut to width - src_x = 0).
+  if (src_x > image_w || src_y > image_h || w <= 0 || h <= 0) return;
+
+  if (x + w > FRAME_WIDTH) w = FRAME_WIDTH - x;
+  if (y + h > FRAME_HEIGHT) h = FRAME_HEIGHT - y;
+  // Only a source clip above can have pushed the rectangle off the picture.
+  if (mode >= BLIT_MODE_COUNT || w <= 0 || h <= 0) return;
+
+  uint8_t* d = target_frame + y * FRAME_WIDTH + x;
+  const uint8_t* s = image->pixels + src_y * image_w + src_x;
+  const int32_t cw = static_cast<int32_t>(w);
+  const int32_t ch = static_cast<int32_t>(h);
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(image_w);
+  switch (mode) {
+    case BLIT_COPY: rows_copy(d, s, cw, ch, stride); break;
+    case BLIT_ADD: rows_add(d, s, cw, ch, stride); break;
+    case BLIT_XOR: rows_xor(d, s, cw, ch, stride); break;
+    case BLIT_MUL: rows_mul(d, s, cw, ch, stride); break;
+    case BLIT_SHADE: rows_shade(d, s, cw, ch, stride, colour_table); break;
+    case BLIT_INVERT: rows_invert(d, s, cw, ch, stride); break;
+    default: break;
+  }
+}
+
+uint8_t cycle_step(int32_t a, int32_t n, int32_t p) {
+  // Truncating remainder and division, as the effects' motion was tuned on.
+  return static_cast<uint8_t>((a % (n * p)) / p);
+}
+
+uint8_t wave_image_at(uint32_t i) {
+  const uint32_t count = static_cast<uint32_t>(img_mapper.width) * img_mapper.height;
+  return (img_mapper.pixels != nullptr && i < count) ? img_mapper.pixels[i] : 0;
+}
+
+uint8_t wave_lookup(int32_t a, int32_t p, int32_t m) {
+  // The mask keeps the index inside the 65536-entry table; for a >= 0 it is
+  // the same as mod 65536.
+  const uint32_t index = static_cast<uint32_t>(a / p) & 0xFFFFu;
+  return static_cast<uint8_t>((m * wave_image_at(index)) / 255);
+}
