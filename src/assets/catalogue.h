@@ -51,3 +51,17 @@ void load_tables();
 void load_images();
 // Loads member name (upper-cased in place) into record; no return on failure.
 void image_load(char* name, ImageRecord* record);
+
+// One row of the catalogue: the member as the catalogue spells it, its
+// record, and what the show needs of it (0 for no requirement).
+struct CatalogueEntry {
+  const char* member;
+  ImageRecord* record;
+  uint32_t min_pixels;  // read as a flat table of at least this many bytes
+  uint16_t width;       // when not 0, the picture must be exactly width x height
+  uint16_t height;
+};
+inline constexpr int CATALOGUE_COUNT = 41;
+
+// The catalogue in load order, CATALOGUE_COUNT rows.
+const CatalogueEntry* catalogue_entries();

@@ -18,3 +18,7 @@ struct ImageRecord {
   uint8_t* pal_planes;  // type 1 only: blue [v], green [256 + v], red [512 + v]
   uint8_t* pal_dac;     // type 1 only: 256 x (red, green, blue), 6 bits each
 };
+
+// Releases a record's blocks and zeroes it. The show never calls it (its
+// records live for the whole run); tools and tests that decode many do.
+void image_free(ImageRecord* record);

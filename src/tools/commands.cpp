@@ -6,7 +6,10 @@
 
 // Keep the table in alphabetical order; help lists it as it stands.
 const ToolCommand tool_commands[] = {
+    {"extract", "[--force] ARCHIVE DIR [NAME...]", "write an archive's members (or the named ones) as files in DIR", cmd_extract},
     {"help", "[COMMAND]", "list the commands, or describe one", cmd_help},
+    {"list", "ARCHIVE", "list an archive's members: name, offset, size", cmd_list},
+    {"pack", "ARCHIVE FILE...", "build an archive from files, named by their upper-cased base names", cmd_pack},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,19 @@
+// Decoding JPEG members of kv.dat into ImageRecords through libjpeg: grey
+// files to IMG_GREY, colour files to IMG_RGB.
+#pragma once
+
+#include <cstdint>
+
+#include "assets/image.h"
+
+struct jpeg_common_struct;
+
+// Fills record from the JPEG stream starting at offset in the file at path;
+// 1 on success, 0 on failure. The stream is read up to the image's end
+// marker. Failures print the library's message (or "can't open PATH") on
+// standard error; the record is then left as it was.
+int jpeg_decode(const char* path, uint32_t offset, ImageRecord* record);
+
+// libjpeg's error_exit for jpeg_decode: prints the pending message and goes
+// back to jpeg_decode's recovery point; never returns to the library.
+[[noreturn]] void jpeg_error_exit(jpeg_common_struct* object);

@@ -1,0 +1,78 @@
+// kvtool pack: builds an archive from files, each stored under its base name
+// upper-cased, back to back in the order given.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assets/archive_build.h"
+#include "assets/archive_format.h"
+#include "tools/commands.h"
+
+namespace {
+
+bool read_whole(const char* path, std::vector<uint8_t>* out) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  const int saved = errno;
+  std::fclose(f);
+  errno = saved;
+  return ok;
+}
+
+bool name_printable(const std::string& name) {
+  for (unsigned char c : name)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+}  // namespace
+
+int cmd_pack(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: kvtool pack ARCHIVE FILE...\n");
+    return 2;
+  }
+  const char* archive = argv[1];
+  const int files = argc - 2;
+  if (files > ARCHIVE_MAX_MEMBERS) {
+    std::fprintf(stderr, "kvtool pack: %d files, but an archive holds at most %d members; nothing written\n",
+                 files, ARCHIVE_MAX_MEMBERS);
+    return 1;
+  }
+  std::vector<ArchiveMember> members;
+  std::set<std::string> seen;
+  for (int i = 2; i < argc; ++i) {
+    ArchiveMember m;
+    m.name = archive_member_name(argv[i]);
+    if (m.name.empty() || m.name.size() > static_cast<size_t>(ARCHIVE_MAX_NAME) || !name_printable(m.name)) {
+      std::fprintf(stderr,
+                   "kvtool pack: %s: a member name must be 1 to %d printable ASCII characters; nothing written\n",
+                   argv[i], ARCHIVE_MAX_NAME);
+      return 1;
+    }
+    // The show finds only the first of two equal names; the second would be dead weight.
+    if (!seen.insert(m.name).second) {
+      std::fprintf(stderr, "kvtool pack: %s: a member named %s is already in the list; nothing written\n",
+                   argv[i], m.name.c_str());
+      return 1;
+    }
+    if (!read_whole(argv[i], &m.data)) {
+      std::fprintf(stderr, "kvtool pack: cannot read %s: %s; nothing written\n", argv[i], std::strerror(errno));
+      return 1;
+    }
+    members.push_back(std::move(m));
+  }
+  std::string error;
+  if (!archive_build(archive, members, &error)) {
+    std::fprintf(stderr, "kvtool pack: %s; nothing written\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
