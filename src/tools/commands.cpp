@@ -10,6 +10,7 @@ const ToolCommand tool_commands[] = {
     {"help", "[COMMAND]", "list the commands, or describe one", cmd_help},
     {"list", "ARCHIVE", "list an archive's members: name, offset, size", cmd_list},
     {"pack", "ARCHIVE FILE...", "build an archive from files, named by their upper-cased base names", cmd_pack},
+    {"play", "FILE.xm [--seconds N] [--realtime]", "play a module through the sound kit, printing '<ms> <order> <row>' at each row change", cmd_play},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -22,3 +22,4 @@ int cmd_help(int argc, char** argv);
 int cmd_extract(int argc, char** argv);
 int cmd_list(int argc, char** argv);
 int cmd_pack(int argc, char** argv);
+int cmd_play(int argc, char** argv);

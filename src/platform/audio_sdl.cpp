@@ -1,0 +1,59 @@
+// The SDL audio device: SDL's audio thread pulls buffers and the kit's
+// render function fills them.
+#include <SDL.h>
+
+#include "platform/audio_output.h"
+
+namespace {
+
+// Small buffers keep the heard position close to the mixed one.
+constexpr Uint16 SDL_BUFFER_FRAMES = 512;
+
+SDL_AudioDeviceID device = 0;
+AudioRenderFn device_render = nullptr;
+int32_t device_queued = 0;
+
+void sdl_pull(void*, Uint8* stream, int len) {
+  const int32_t frames = len / static_cast<int32_t>(2 * sizeof(int16_t));
+  device_render(reinterpret_cast<int16_t*>(stream), frames, device_queued);
+}
+
+}  // namespace
+
+bool audio_sdl_open(int32_t rate, AudioRenderFn render) {
+  if (device) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  SDL_AudioSpec have{};
+  want.freq = rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = SDL_BUFFER_FRAMES;
+  want.callback = sdl_pull;
+  device_render = render;
+  // No changes allowed: SDL converts to whatever the hardware wants, and the
+  // callback always sees 16-bit stereo at the mixing rate.
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!device) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  device_queued = have.samples;
+  return true;
+}
+
+void audio_sdl_resume() {
+  if (device) SDL_PauseAudioDevice(device, 0);
+}
+
+void audio_sdl_close() {
+  if (!device) return;
+  SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device = 0;
+  device_render = nullptr;
+}
+
+void audio_sdl_pause() {
+  if (device) SDL_PauseAudioDevice(device, 1);
+}

@@ -1,0 +1,277 @@
+// The sound kit's state and calls: device choice, module life cycle, the
+// audio-thread mixer that stamps positions and fires the display callback.
+#include "platform/kit.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/audio_output.h"
+#include "platform/host.h"
+#include "platform/kit_player.h"
+#include "platform/kit_stamps.h"
+#include "platform/kit_timing.h"
+
+struct KitModule {
+  KitPlayer* player = nullptr;
+  bool played = false;  // has been played before: rewind before the next play
+};
+
+namespace {
+
+struct KitState {
+  KitSettings settings;
+  KitDevice device = KIT_DEVICE_NONE;
+  bool initialised = false;
+  std::vector<KitModule*> modules;  // everything loaded and not yet freed
+  KitModule* playing = nullptr;
+  KitPlayHandle handle = 0;       // the handle of the current or last play
+  KitPlayHandle last_handle = 0;  // handles count up from 1
+
+  // Touched only by whichever thread renders while a module plays (the audio
+  // thread in real time, the caller in virtual time); set up before the
+  // device starts and read again after it stops.
+  KitStampRing stamps;
+  int64_t rendered = 0;
+  int64_t fired = 0;
+  int64_t virtual_period = 0;
+  std::vector<int16_t> virtual_buffer;
+  KitChunkObserver observer = nullptr;
+  void* observer_ctx = nullptr;
+};
+
+KitState kit;
+std::atomic<void (*)()> display_callback{nullptr};
+std::atomic<int32_t> period_ticks{KIT_TIMER_HZ / 70};
+// What the main flow reads: the heard position as (order << 32 | row), and
+// the frame counters.
+std::atomic<uint64_t> published_position{0};
+std::atomic<int64_t> frames_mixed{0};
+std::atomic<int64_t> frames_heard{0};
+
+void publish_position(int32_t order, int32_t row) {
+  const uint64_t packed = (uint64_t{static_cast<uint32_t>(order)} << 32) | static_cast<uint32_t>(row);
+  published_position.store(packed, std::memory_order_release);
+}
+
+// Mixes `frames` frames in chunks, stamping each, and publishes the position
+// of the last frame heard (`queued` frames are still ahead of the listener).
+void mix(int16_t* out, int32_t frames, int32_t queued) {
+  const int32_t rate = kit.settings.mix_rate;
+  for (int32_t done = 0; done < frames;) {
+    const int32_t n = frames - done < KIT_CHUNK_FRAMES ? frames - done : KIT_CHUNK_FRAMES;
+    kit_player_render(kit.playing->player, rate, n, out + 2 * done);
+    const int64_t first = kit.rendered;
+    kit.rendered += n;
+    const KitPlayStatus pos = kit_player_position(kit.playing->player);
+    kit_stamps_push(kit.stamps, KitStamp{kit.rendered, pos.order, pos.row});
+    if (kit.observer) kit.observer(kit.observer_ctx, first, n, pos.order, pos.row);
+    done += n;
+  }
+  const int64_t heard = kit.rendered > queued ? kit.rendered - queued : 0;
+  const KitStamp now = kit_stamps_at(kit.stamps, heard);
+  publish_position(now.order, now.row);
+  frames_mixed.store(kit.rendered, std::memory_order_release);
+  frames_heard.store(heard, std::memory_order_release);
+}
+
+// The real-time device's pull: mix, then one display callback for every
+// display period of audio that has now been heard. Counting in frames of the
+// sample clock keeps the callback locked to the music.
+void pull(int16_t* out, int32_t frames, int32_t queued) {
+  mix(out, frames, queued);
+  void (*display)() = display_callback.load(std::memory_order_acquire);
+  const int64_t due = kit_periods_elapsed(frames_heard.load(std::memory_order_relaxed), kit.settings.mix_rate,
+                                          period_ticks.load(std::memory_order_relaxed));
+  while (kit.fired < due) {
+    ++kit.fired;
+    if (display) display();
+  }
+}
+
+void need_init() {
+  if (!kit.initialised) kit_error("the sound kit is not initialised");
+}
+
+void stop_device() {
+  if (kit.device == KIT_DEVICE_SDL) audio_sdl_pause();
+  if (kit.device == KIT_DEVICE_SILENT) audio_silent_stop();
+}
+
+// Reads a whole file; false with a message when it cannot.
+bool read_whole_file(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  const bool failed = std::ferror(f) != 0;
+  const int read_errno = errno;
+  std::fclose(f);
+  if (failed) {
+    why = std::strerror(read_errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+[[noreturn]] void kit_error(const char* message) {
+  kit_close();
+  std::fflush(stdout);
+  std::fprintf(stderr, "MIDAS Error: %s\n", message);
+  std::fflush(stderr);
+  std::exit(255);
+}
+
+void kit_set_defaults() { kit.settings = KitSettings{}; }
+
+const KitSettings& kit_settings() { return kit.settings; }
+
+KitDevice kit_detect_device() {
+  if (kit.device != KIT_DEVICE_NONE) return kit.device;
+  if (host_config().time == KitTime::VIRTUAL)
+    kit.device = KIT_DEVICE_VIRTUAL;
+  else if (audio_sdl_open(kit.settings.mix_rate, pull))
+    kit.device = KIT_DEVICE_SDL;
+  else
+    kit.device = KIT_DEVICE_SILENT;
+  return kit.device;
+}
+
+int32_t kit_get_display_sync() { return kit_sync_ticks_for(host_display_hz()); }
+
+void kit_init() {
+  if (kit.initialised) return;
+  kit_detect_device();
+  period_ticks.store(kit_get_display_sync(), std::memory_order_relaxed);
+  kit.initialised = true;
+}
+
+KitModule* kit_load_module(const char* path) {
+  need_init();
+  std::string name = path ? path : "";
+  std::vector<uint8_t> bytes;
+  std::string why;
+  try {
+    if (!read_whole_file(name.c_str(), bytes, why)) kit_error((name + ": unable to open file (" + why + ")").c_str());
+  } catch (const std::bad_alloc&) {
+    kit_error((name + ": out of memory").c_str());
+  }
+  KitPlayer* player = kit_player_load(bytes.data(), bytes.size(), &why);
+  if (!player) kit_error((name + ": not a module that can be played (" + why + ")").c_str());
+  auto* module = new KitModule;
+  module->player = player;
+  kit.modules.push_back(module);
+  return module;
+}
+
+KitModuleInfo kit_module_info(const KitModule* module) {
+  if (!module) kit_error("no module");
+  return kit_player_info(module->player);
+}
+
+void kit_set_timer_callback(int32_t sync_ticks, void (*display)()) {
+  need_init();
+  if (sync_ticks <= 0) kit_error("invalid timer period");
+  period_ticks.store(sync_ticks, std::memory_order_relaxed);
+  display_callback.store(display, std::memory_order_release);
+}
+
+KitPlayHandle kit_play_module(KitModule* module) {
+  need_init();
+  if (!module) kit_error("no module to play");
+  if (kit.playing) kit_error("a module is already playing");
+  if (module->played) kit_player_rewind(module->player);
+  module->played = true;
+  kit.playing = module;
+  kit.rendered = 0;
+  kit.fired = 0;
+  kit.virtual_period = 0;
+  const KitPlayStatus start = kit_player_position(module->player);
+  kit_stamps_reset(kit.stamps, start.order, start.row);
+  publish_position(start.order, start.row);
+  frames_mixed.store(0);
+  frames_heard.store(0);
+  kit.handle = ++kit.last_handle;
+  if (kit.device == KIT_DEVICE_SDL) audio_sdl_resume();
+  if (kit.device == KIT_DEVICE_SILENT) audio_silent_start(kit.settings.mix_rate, KIT_CHUNK_FRAMES, pull);
+  return kit.handle;
+}
+
+KitPlayStatus kit_get_play_status(KitPlayHandle handle) {
+  if (handle == 0 || handle != kit.handle) kit_error("invalid play handle");
+  const uint64_t packed = published_position.load(std::memory_order_acquire);
+  return KitPlayStatus{static_cast<int32_t>(packed >> 32), static_cast<int32_t>(packed & 0xFFFFFFFFu)};
+}
+
+void kit_stop_module(KitPlayHandle handle) {
+  if (handle == 0 || handle != kit.handle || !kit.playing) kit_error("invalid play handle");
+  stop_device();
+  kit.playing = nullptr;
+}
+
+void kit_free_module(KitModule* module) {
+  if (!module) return;
+  if (kit.playing == module) kit_stop_module(kit.handle);
+  for (size_t i = 0; i < kit.modules.size(); ++i) {
+    if (kit.modules[i] == module) {
+      kit.modules.erase(kit.modules.begin() + static_cast<std::ptrdiff_t>(i));
+      kit_player_free(module->player);
+      delete module;
+      return;
+    }
+  }
+  kit_error("invalid module");
+}
+
+void kit_close() {
+  if (kit.playing) stop_device();
+  kit.playing = nullptr;
+  if (kit.device == KIT_DEVICE_SDL) audio_sdl_close();
+  for (KitModule* m : kit.modules) {
+    kit_player_free(m->player);
+    delete m;
+  }
+  kit.modules.clear();
+  display_callback.store(nullptr);
+  kit.device = KIT_DEVICE_NONE;
+  kit.initialised = false;
+  kit.handle = 0;
+  kit.observer = nullptr;
+  kit.observer_ctx = nullptr;
+  kit.virtual_buffer = {};
+}
+
+void kit_virtual_advance() {
+  if (kit.device != KIT_DEVICE_VIRTUAL || !kit.playing) return;
+  const int64_t n = kit.virtual_period++;
+  const auto frames = static_cast<int32_t>(
+      kit_period_frames(n, kit.settings.mix_rate, period_ticks.load(std::memory_order_relaxed)));
+  kit.virtual_buffer.resize(2 * static_cast<size_t>(frames));
+  mix(kit.virtual_buffer.data(), frames, 0);
+  const HostConfig& host = host_config();
+  if (host.on_audio) host.on_audio(host.ctx, kit.virtual_buffer.data(), frames);
+  ++kit.fired;
+  if (void (*display)() = display_callback.load(std::memory_order_acquire)) display();
+}
+
+int64_t kit_audio_frames_mixed() { return frames_mixed.load(std::memory_order_acquire); }
+
+int64_t kit_audio_frames_played() { return frames_heard.load(std::memory_order_acquire); }
+
+void kit_set_chunk_observer(KitChunkObserver observer, void* ctx) {
+  kit.observer = observer;
+  kit.observer_ctx = ctx;
+}
+
+void kit_idle(int32_t milliseconds) { audio_sleep_ms(milliseconds); }

@@ -1,0 +1,95 @@
+// The sound kit: plays an XM module through libopenmpt to SDL audio (or a
+// silent device), drives a display-synchronised callback and reports the song position.
+#pragma once
+
+#include <cstdint>
+
+// The kit's settings; kit_set_defaults fills them and nobody changes them.
+struct KitSettings {
+  int32_t mix_rate = 44100;  // audio frames per second
+  bool display_sync = true;  // the timer callback follows the display period
+};
+
+enum KitDevice : int32_t {
+  KIT_DEVICE_NONE = 0,
+  KIT_DEVICE_SDL = 1,      // the SDL audio device
+  KIT_DEVICE_SILENT = 2,   // no output; consumes audio at the real-time rate
+  KIT_DEVICE_VIRTUAL = 3,  // virtual time: advanced one display period at a time
+};
+
+// The programmable interval timer's input clock: display periods are
+// measured in its ticks.
+inline constexpr int32_t KIT_TIMER_HZ = 1193180;
+// The mixer renders at most this many frames before it notes the position.
+inline constexpr int32_t KIT_CHUNK_FRAMES = 256;
+
+struct KitModule;                 // a loaded module
+using KitPlayHandle = uint32_t;   // a playing module; 0 is never handed out
+
+struct KitPlayStatus {
+  int32_t order;  // order position of what is audible now
+  int32_t row;    // row within that order's pattern
+};
+
+struct KitModuleInfo {
+  int32_t orders, patterns, instruments, samples, channels;
+  double duration_seconds;  // one pass through the song
+  bool warnings;            // the loader had something to say about the file
+};
+
+// Every failure below ends here: the kit closes itself, prints
+// "MIDAS Error: <message>" on standard error and exits with status 255.
+[[noreturn]] void kit_error(const char* message);
+
+void kit_set_defaults();
+const KitSettings& kit_settings();
+
+// Finds the sound device: SDL audio when it opens, else the silent device,
+// which is always there. In virtual time the virtual device. Never fails.
+KitDevice kit_detect_device();
+
+// The display period in timer ticks: 1193180 / the monitor's refresh rate,
+// truncated; the period of 70 Hz when the rate is unknown.
+int32_t kit_get_display_sync();
+
+void kit_init();
+
+// Loads a module file; failures (missing file, not a module) go to kit_error.
+// The loader's warnings are kept out of the output.
+KitModule* kit_load_module(const char* path);
+KitModuleInfo kit_module_info(const KitModule* module);
+
+// Installs the display-synchronised callback, called once per display period
+// of audio played (period in timer ticks). In real time it runs on the audio
+// thread: it must not block or allocate. Null removes it.
+void kit_set_timer_callback(int32_t sync_ticks, void (*display)());
+
+// Starts the module from order position 0, looping for ever.
+KitPlayHandle kit_play_module(KitModule* module);
+KitPlayStatus kit_get_play_status(KitPlayHandle handle);
+void kit_stop_module(KitPlayHandle handle);
+void kit_free_module(KitModule* module);
+// Stops everything; the callback is never called again. Safe to call twice.
+void kit_close();
+
+// Virtual time: mixes exactly one display period of audio (frame n of the
+// run gets floor((n+1) r) - floor(n r) frames, r = rate x sync_ticks / 1193180),
+// hands it to host_config().on_audio, moves the song position to the end of
+// the mixed audio and calls the timer callback once. Nothing happens unless
+// a module plays in virtual time.
+void kit_virtual_advance();
+
+// Audio frames mixed since the module started.
+int64_t kit_audio_frames_mixed();
+// Audio frames heard since the module started (mixed less what the device
+// still holds); the song position describes the last of them.
+int64_t kit_audio_frames_played();
+
+// For tools and tests: called after every rendered chunk with its first frame,
+// its length and the position reported at its end. In real time it runs on
+// the audio thread.
+using KitChunkObserver = void (*)(void* ctx, int64_t first_frame, int32_t frames, int32_t order, int32_t row);
+void kit_set_chunk_observer(KitChunkObserver observer, void* ctx);
+
+// Lets the calling thread wait while the audio plays on.
+void kit_idle(int32_t milliseconds);

@@ -1,0 +1,24 @@
+// The frame clock's state and its per-period tick.
+#include "show/clock.h"
+
+float clock_step = 0.0f;
+std::atomic<int32_t> FrameClock{0};
+
+namespace {
+float clock_accumulator = 0.0f;  // touched only by frame_clock_tick
+}  // namespace
+
+float clock_step_for(int32_t sync_ticks) {
+  const double display_hz = static_cast<double>(1193180.0f) / static_cast<double>(sync_ticks);
+  return static_cast<float>(static_cast<double>(50.0f) / display_hz);
+}
+
+int32_t clock_advance(float& accumulator, float step) {
+  const double sum = static_cast<double>(accumulator) + static_cast<double>(step);
+  accumulator = static_cast<float>(sum);
+  return static_cast<int32_t>(sum);
+}
+
+void frame_clock_tick() {
+  FrameClock.store(clock_advance(clock_accumulator, clock_step), std::memory_order_release);
+}

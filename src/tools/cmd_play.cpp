@@ -1,0 +1,125 @@
+// kvtool play: plays a module through the sound kit, in virtual time or in
+// real time, and prints "<ms> <order> <row>" whenever the row changes.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/kit.h"
+#include "tools/commands.h"
+
+namespace {
+
+struct RowPrinter {
+  int32_t rate;
+  int64_t limit;  // frames to play
+  int32_t order, row;
+};
+
+void print_row(int64_t frame, int32_t rate, int32_t order, int32_t row) {
+  std::printf("%lld %d %d\n", static_cast<long long>(frame * 1000 / rate), order, row);
+}
+
+// Virtual time: every chunk reports the position at its end, so a new row
+// began within that chunk; its first frame stands for the row's start.
+void on_chunk(void* ctx, int64_t first_frame, int32_t, int32_t order, int32_t row) {
+  RowPrinter& p = *static_cast<RowPrinter*>(ctx);
+  if (first_frame >= p.limit || (order == p.order && row == p.row)) return;
+  p.order = order;
+  p.row = row;
+  print_row(first_frame, p.rate, order, row);
+}
+
+int usage_error(const char* message) {
+  std::fprintf(stderr, "kvtool play: %s\n", message);
+  tool_usage("play");
+  return 2;
+}
+
+// Real time: watch the published position and stamp each change with the
+// audio time heard so far.
+void follow_real_time(KitPlayHandle handle, RowPrinter& p) {
+  int64_t last_heard = 0;
+  int idle_ms = 0;
+  for (;;) {
+    kit_idle(2);
+    const int64_t heard = kit_audio_frames_played();
+    if (heard >= p.limit) return;
+    if (heard == last_heard) {
+      idle_ms += 2;
+      // A device that stops taking audio would leave us waiting for ever.
+      if (idle_ms > 5000) kit_error("the sound device stopped playing");
+    } else {
+      idle_ms = 0;
+      last_heard = heard;
+    }
+    const KitPlayStatus s = kit_get_play_status(handle);
+    if (s.order != p.order || s.row != p.row) {
+      p.order = s.order;
+      p.row = s.row;
+      print_row(heard, p.rate, s.order, s.row);
+      std::fflush(stdout);
+    }
+  }
+}
+
+}  // namespace
+
+int cmd_play(int argc, char** argv) {
+  const char* path = nullptr;
+  double seconds = -1;
+  bool realtime = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--realtime") == 0) {
+      realtime = true;
+    } else if (std::strcmp(argv[i], "--seconds") == 0) {
+      if (++i >= argc) return usage_error("--seconds needs a number");
+      char* end = nullptr;
+      seconds = std::strtod(argv[i], &end);
+      // A day is far beyond any module and keeps the frame count in range.
+      if (end == argv[i] || *end || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+        return usage_error("--seconds needs a positive number of seconds (at most 86400)");
+    } else if (argv[i][0] == '-' && argv[i][1]) {
+      return usage_error("unknown option");
+    } else if (path) {
+      return usage_error("one module at a time");
+    } else {
+      path = argv[i];
+    }
+  }
+  if (!path) return usage_error("no module given");
+
+  HostConfig config;
+  config.monitor = MonitorKind::OFFSCREEN;
+  config.time = realtime ? KitTime::REAL : KitTime::VIRTUAL;
+  host_configure(config);
+
+  kit_set_defaults();
+  kit_detect_device();
+  const int32_t sync_ticks = kit_get_display_sync();
+  kit_init();
+  KitModule* module = kit_load_module(path);
+  // Without --seconds the song plays once through.
+  if (seconds < 0) seconds = kit_module_info(module).duration_seconds;
+  const int32_t rate = kit_settings().mix_rate;
+  RowPrinter printer{rate, static_cast<int64_t>(std::ceil(seconds * rate)), 0, 0};
+  kit_set_timer_callback(sync_ticks, nullptr);
+  if (!realtime) kit_set_chunk_observer(on_chunk, &printer);
+
+  const KitPlayHandle handle = kit_play_module(module);
+  const KitPlayStatus start = kit_get_play_status(handle);
+  printer.order = start.order;
+  printer.row = start.row;
+  print_row(0, rate, start.order, start.row);
+  if (realtime) {
+    std::fflush(stdout);
+    follow_real_time(handle, printer);
+  } else {
+    while (kit_audio_frames_mixed() < printer.limit) kit_virtual_advance();
+  }
+  kit_stop_module(handle);
+  kit_free_module(module);
+  kit_close();
+  return 0;
+}
