@@ -3,12 +3,12 @@
 // written outside the folder, through a symbolic link, or over an existing
 // file unless --force asks for it.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,8 +130,10 @@ bool select_entries(const ArchiveDirectory& dir, const std::vector<std::string>&
   return ok;
 }
 
+// The folder is made, with any missing parents, when it is not there yet.
 int open_folder(const char* path) {
-  if (::mkdir(path, 0777) != 0 && errno != EEXIST) return -1;
+  std::error_code ignored;
+  std::filesystem::create_directories(path, ignored);
   return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
