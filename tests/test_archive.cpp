@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -174,6 +175,7 @@ TEST(ArchiveLoadWhole, ReadsTheMemberUpperCasesTheNameAndPrintsOneDot) {
         uint8_t* block = nullptr;
         archive_load_whole(name, &block);
         std::printf("%s %d %d %d", name, block[0], block[1], block[2]);
+        std::free(block);
       },
       dir.path());
   EXPECT_EQ(r.status, 0);

@@ -76,16 +76,23 @@ void patch_entry(std::string& raw, const std::string& name, const std::string& n
   ADD_FAILURE() << "no entry " << name;
 }
 
-// The loaders read the records as start-up finds them: all zero.
-void clear_records() {
+// The loaders take the records and tables as start-up finds them: empty.
+// A child forked after an in-process load drops what it inherited.
+void clear_assets() {
   const CatalogueEntry* entries = catalogue_entries();
-  for (int i = 0; i < CATALOGUE_COUNT; ++i) *entries[i].record = ImageRecord{};
+  for (int i = 0; i < CATALOGUE_COUNT; ++i) image_free(entries[i].record);
+  std::free(colour_table);
+  colour_table = nullptr;
+  for (uint8_t*& table : blend_tables) {
+    std::free(table);
+    table = nullptr;
+  }
 }
 
 ChildResult start_up(const std::string& dir) {
   return run_in_child(
       [] {
-        clear_records();
+        clear_assets();
         archive_open();
         load_tables();
         load_images();
@@ -165,6 +172,7 @@ TEST(CatalogueStartUp, ImageLoadChoosesTheDecoderByNameOnly) {
         image_load(a, &notes);  // no decoder: nothing changes, the dot still comes
         image_load(b, &shot);
         std::printf("%s %d %s %dx%d", a, notes.width, b, shot.width, shot.height);
+        image_free(&shot);
       },
       dir.path());
   EXPECT_EQ(r.status, 0);
