@@ -3,6 +3,7 @@
 // the group tag (tessel) and the text texture (ascii).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "content/generators.h"
@@ -235,9 +236,8 @@ void gen_text_page(const FontSet& fonts, int, Plane& out) {
       } else if (kind == 1) {
         char buf[128];
         unsigned addr = 0x0C40u + static_cast<unsigned>((block * 8 + l) * 16);
-        int n = std::snprintf(buf, sizeof buf, "%04X:%04X ", 0x1F3Au, addr);
+        std::snprintf(buf, sizeof buf, "%04X:%04X ", 0x1F3Au, addr);
         std::string hex = buf, chars;
-        (void)n;
         for (int b = 0; b < 16; ++b) {
           unsigned v = rng_next(r) & 0xFFu;
           std::snprintf(buf, sizeof buf, "%02X%s", v, b == 7 ? "-" : " ");

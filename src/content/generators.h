@@ -43,3 +43,6 @@ void gen_scan_lines(const FontSet&, int, Plane& out);        // 32lines
 void gen_wave_table(const FontSet&, int, Plane& out);  // mapper.jpg
 void gen_mix_mask(const FontSet&, int, Plane& out);    // mixer.jpg
 void gen_fade_mask(const FontSet&, int, Plane& out);   // fade.tga
+
+// Fills the 65536-byte ColourTable, [level * 256 + value].
+void content_fill_colour_table(unsigned char* table);

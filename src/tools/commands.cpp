@@ -6,9 +6,11 @@
 
 // Keep the table in alphabetical order; help lists it as it stands.
 const ToolCommand tool_commands[] = {
+    {"contact-sheet", "ARCHIVE OUT.png", "draw every catalogue picture of an archive, labelled, on one PNG sheet", cmd_contact_sheet},
     {"extract", "[--force] ARCHIVE DIR [NAME...]", "write an archive's members (or the named ones) as files in DIR", cmd_extract},
     {"help", "[COMMAND]", "list the commands, or describe one", cmd_help},
     {"list", "ARCHIVE", "list an archive's members: name, offset, size", cmd_list},
+    {"make-data", "DIR", "generate the default data (kv.dat) into DIR, the same bytes on every run", cmd_make_data},
     {"pack", "ARCHIVE FILE...", "build an archive from files, named by their upper-cased base names", cmd_pack},
     {"play", "FILE.xm [--seconds N] [--realtime]", "play a module through the sound kit, printing '<ms> <order> <row>' at each row change", cmd_play},
     {nullptr, nullptr, nullptr, nullptr},

@@ -19,7 +19,9 @@ bool tool_wants_help(int argc, char** argv);
 int tool_usage(const char* name);
 
 int cmd_help(int argc, char** argv);
+int cmd_contact_sheet(int argc, char** argv);
 int cmd_extract(int argc, char** argv);
 int cmd_list(int argc, char** argv);
+int cmd_make_data(int argc, char** argv);
 int cmd_pack(int argc, char** argv);
 int cmd_play(int argc, char** argv);

@@ -1,0 +1,20 @@
+// kvtool make-data DIR: generates the default data into DIR, the same bytes
+// on every run; the build runs it so its data folder is always current.
+#include <cstdio>
+
+#include "content/content.h"
+#include "content/font.h"
+#include "tools/commands.h"
+
+int cmd_make_data(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "kvtool make-data: expected one folder (usage: kvtool make-data DIR)\n");
+    return 2;
+  }
+  std::string error;
+  if (!content_make_data(argv[1], FONT_DEFAULT_DIR, &error)) {
+    std::fprintf(stderr, "kvtool make-data: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
