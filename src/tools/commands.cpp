@@ -13,6 +13,8 @@ const ToolCommand tool_commands[] = {
     {"make-data", "DIR", "generate the default data (kv.dat) into DIR, the same bytes on every run", cmd_make_data},
     {"pack", "ARCHIVE FILE...", "build an archive from files, named by their upper-cased base names", cmd_pack},
     {"play", "FILE.xm [--seconds N] [--realtime]", "play a module through the sound kit, printing '<ms> <order> <row>' at each row change", cmd_play},
+    {"screen-test", "[--png FILE]", "show a test picture in 640x480x8 through the show's own display path (or write the monitor's view to FILE)", cmd_screen_test},
+    {"vbe-info", "", "list the emulated card's VBE version, video memory and modes", cmd_vbe_info},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

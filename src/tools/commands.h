@@ -25,3 +25,5 @@ int cmd_list(int argc, char** argv);
 int cmd_make_data(int argc, char** argv);
 int cmd_pack(int argc, char** argv);
 int cmd_play(int argc, char** argv);
+int cmd_screen_test(int argc, char** argv);
+int cmd_vbe_info(int argc, char** argv);

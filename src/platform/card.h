@@ -1,0 +1,80 @@
+// The emulated PC's video card: which card is installed (its VBE mode table,
+// video memory and frame-buffer base) and read-only views of its state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Mode attribute bits as a VBE 2.0 BIOS reports them.
+enum : uint16_t {
+  MODE_ATTR_SUPPORTED = 0x01,
+  MODE_ATTR_INFO = 0x02,  // optional information (resolution etc.) present
+  MODE_ATTR_COLOUR = 0x08,
+  MODE_ATTR_GRAPHICS = 0x10,
+  MODE_ATTR_LFB = 0x80,   // linear frame buffer available
+};
+// The usual attributes of a graphics mode with a linear frame buffer.
+inline constexpr uint16_t MODE_ATTR_LFB_GRAPHICS =
+    MODE_ATTR_SUPPORTED | MODE_ATTR_INFO | MODE_ATTR_COLOUR | MODE_ATTR_GRAPHICS | MODE_ATTR_LFB;
+
+// VBE memory models.
+enum : uint8_t {
+  MEMORY_MODEL_TEXT = 0,
+  MEMORY_MODEL_PLANAR = 3,
+  MEMORY_MODEL_PACKED = 4,
+  MEMORY_MODEL_DIRECT = 6,
+};
+
+// One row of the card's VBE mode table. The field positions of direct-colour
+// modes follow from the mask sizes (blue lowest, then green, then red).
+struct CardMode {
+  uint16_t number;
+  uint16_t width;
+  uint16_t height;
+  uint8_t bpp;
+  uint8_t red_mask;
+  uint8_t green_mask;
+  uint8_t blue_mask;
+  uint16_t attributes;
+  uint8_t memory_model;
+};
+
+struct CardConfig {
+  std::vector<CardMode> modes;
+  // The mode list exactly as the BIOS keeps it in its ROM, terminator
+  // included. Empty: every mode of the table in order, then 0xFFFF. Tests
+  // give odd lists here (unknown numbers, no terminator, 0xFFFF first).
+  std::vector<uint16_t> mode_list;
+  uint16_t memory_blocks = 64;       // video memory in 64 KiB blocks
+  uint32_t lfb_base = 0xE0000000u;   // physical address of the linear frame buffer
+  uint16_t vbe_version = 0x0200;
+};
+
+// A typical VBE 2.0 card of the show's time: 4 MiB and every mode the show and
+// the alternative output layer look for, all with a linear frame buffer.
+CardConfig card_default_config();
+
+// Replaces the whole machine: conventional memory cleared, DPMI blocks and
+// mappings dropped, the card built from config and left in text mode 03h.
+// Until one of these is called, the default card is installed on first use.
+void pc_install_card(const CardConfig& config);
+void pc_install_default_card();
+const CardConfig& pc_card();
+
+// BIOS mode numbers of the two standard VGA modes the programs set.
+inline constexpr uint16_t BIOS_MODE_TEXT = 0x03;
+inline constexpr uint16_t BIOS_MODE_13H = 0x13;
+
+// The mode the card is in: a BIOS mode (0x03, 0x13) or a VBE mode number.
+uint16_t card_current_mode();
+// True while a graphics mode is set (anything but text mode).
+bool card_in_graphics();
+// The DAC's 6-bit entry i as red, green, blue.
+void card_dac_entry(int index, uint8_t rgb[3]);
+// Video memory as the card holds it, for tests and the scan-out. The first
+// 256 KiB double as the VGA's four planes, interleaved: plane p's byte at
+// offset o is vram[o * 4 + p].
+uint8_t* card_vram();
+uint32_t card_vram_size();
+// The position of window A (in 64 KiB units) last set through VBE 4F05h.
+uint32_t card_window_position();

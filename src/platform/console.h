@@ -1,0 +1,29 @@
+// The console of the emulated PC: unbuffered single characters on standard
+// output, and a keyboard read one key at a time without echo.
+#pragma once
+
+// Keys are the byte a DOS program's getch() returned: printable characters
+// as their ASCII code, and these.
+inline constexpr int KEY_BACKSPACE = 8;
+inline constexpr int KEY_TAB = 9;
+inline constexpr int KEY_ENTER = 13;
+inline constexpr int KEY_ESCAPE = 27;  // also closing the window
+
+// Writes one character to standard output at once; it lands in order with
+// everything printed through stdio before it (progress dots).
+void console_putc(char c);
+
+// True when a key is waiting. Never blocks. Keys come from the monitor's
+// window while one is open (its events are pumped here), otherwise from the
+// terminal (raw and without echo; the settings come back at exit) or, when
+// standard input is no terminal, from its bytes.
+bool console_key_waiting();
+
+// Takes the next key, waiting for one if need be. A standard input that has
+// ended reads as Escape, so a loop waiting for a key always ends.
+int console_read_key();
+
+// Puts a key at the end of the queue (tests, the offline renderer's hooks).
+void console_push_key(int key);
+// Drops every queued key (tests).
+void console_clear_keys();

@@ -1,0 +1,19 @@
+// Port I/O of the emulated PC, as DOS code reached the VGA: the DAC (3C7h-
+// 3C9h), miscellaneous output (3C2h/3CCh), sequencer (3C4h/3C5h), graphics
+// controller (3CEh/3CFh), CRT controller (3D4h/3D5h) and input status (3DAh).
+#pragma once
+
+#include <cstdint>
+
+void outp(uint16_t port, uint8_t value);
+uint8_t inp(uint16_t port);
+// A 16-bit write: the low byte to port, the high byte to port + 1 (the
+// index/data pairs take an index and its value in one go).
+void outpw(uint16_t port, uint16_t value);
+
+// Input status 1 (3DAh) bit 3 is set during vertical retrace. In real time
+// it follows a clock at the display rate (host_display_hz(), 70 Hz when
+// unknown), in the last twentieth of each period. In virtual time or with
+// the offscreen monitor nothing waits on a clock: the bit flips on every
+// read, so a wait for the end and then the start of a retrace takes two reads.
+inline constexpr uint8_t INPUT_STATUS_RETRACE = 0x08;
