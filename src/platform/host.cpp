@@ -2,6 +2,9 @@
 // and, in virtual time, to the kit.
 #include "platform/host.h"
 
+#include "platform/kit.h"
+#include "platform/monitor.h"
+
 namespace {
 HostConfig config;
 double window_hz = 0;
@@ -14,4 +17,9 @@ void host_note_display_hz(double hz) { window_hz = hz; }
 double host_display_hz() {
   if (config.display_hz > 0) return config.display_hz;
   return window_hz;
+}
+
+void host_frame_presented() {
+  monitor_frame();
+  if (config.time == KitTime::VIRTUAL) kit_virtual_advance();
 }

@@ -1,9 +1,85 @@
-// Placeholder entry until the frame loop lands: says what is missing.
+// Start-up, the frame loop and shutdown, in the order the show has always
+// run them: everything is loaded in text mode before the screen changes.
 #include "show/entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 
-int korvane_main() {
-  std::printf("korvane: the show's frame loop is not built yet; see the project's open issues.\n");
-  return 1;
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "display/palette.h"
+#include "display/present.h"
+#include "display/vbe.h"
+#include "platform/console.h"
+#include "show/fade.h"
+#include "show/music.h"
+#include "show/show.h"
+#include "show/timeline.h"
+
+namespace {
+
+const char BANNER[] = "korvane - a tessel production - code by morrow";
+
+// Printed on the text screen after the show, without a final line break.
+const char CLOSING_TEXT[] =
+    "C:\\TESSEL\\MORROW\\1997\\DEMO\\KORVANE.R1\n"
+    "\n"
+    "http://tessel.example.org/\n"
+    "http://www.example.org/groups/tessel/\n"
+    "http://morrow.example.org/";
+
+void start_up() {
+  std::printf("%s\n", BANNER);
+  vbe_open();
+  frame_buffers_alloc();
+  archive_open();
+  load_tables();
+  load_images();
+  music_configure();
+  if (vbe_find_mode(640, 480, 8, 1) == VBE_NO_MODE) {
+    std::printf("can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
+    std::fflush(stdout);
+    std::exit(1);
+  }
+  vbe_set_mode(vbe_find_mode(640, 480, 8, 1) & 0xFFFF, 1);
+  base_palette_fill();
+  vga_set_palette(base_palette, 0, 256);
+  music_start();
 }
+
+// Free-running: the pace comes from the FrameClock and the song position,
+// never from the number of frames drawn.
+void frame_loop() {
+  int last_position = 0;
+  bool stop = false;
+  for (;;) {
+    if (last_position >= SHOW_END_POSITION) break;
+    if (console_key_waiting() && console_read_key() == KEY_ESCAPE) stop = true;
+    fade_step();
+    timeline_step();
+    fade_apply();
+    lfb_present(25600, FRAME_BYTES, target_frame);
+    host_frame_presented();
+    last_position = music_position().order & 0xFF;
+    if (stop) break;  // the frame in which Escape was read has been shown
+  }
+}
+
+void shut_down() {
+  music_stop();
+  vbe_close();
+  std::fputs(CLOSING_TEXT, stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int korvane_run(const HostConfig& config) {
+  host_configure(config);
+  start_up();
+  frame_loop();
+  shut_down();
+  return 0;
+}
+
+int korvane_main() { return korvane_run(HostConfig{}); }

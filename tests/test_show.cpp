@@ -1,0 +1,349 @@
+// The show's own logic: the timeline's cursor and scene calls, the fade
+// track's level arithmetic and what fade_apply does, and the whole show run
+// headless in virtual time over fixture data.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "effects/layers.h"
+#include "effects/scenes.h"
+#include "platform/card.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "show/entry.h"
+#include "show/fade.h"
+#include "show/music.h"
+#include "show/show.h"
+#include "show/timeline.h"
+#include "support/child.h"
+#include "support/fixture_data.h"
+#include "support/fixture_module.h"
+
+namespace {
+
+// The fixture archive loaded once into the catalogue, so that the real
+// scenes can run behind the timeline.
+class ShowLogic : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static TempDir dir;
+    write_fixture_archive(dir.file("kv.dat"));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    frame_buffers_alloc();
+    archive_open();
+    load_tables();
+    load_images();
+    ASSERT_EQ(chdir(cwd), 0);
+    pc_install_default_card();
+  }
+  void SetUp() override {
+    timeline_reset();
+    fade_reset();
+    effects_reset_state();
+  }
+};
+
+// Plays the song forward row by row (64-row patterns) up to (p, r), all at
+// clock now, as the frame loop would see it.
+template <typename Advance>
+void walk_to(Advance advance, int p, int r, int32_t now) {
+  for (int pos = 0; pos <= p; ++pos)
+    for (int row = 0; row <= (pos == p ? r : 63); ++row) advance(pos, row, now);
+}
+
+TEST_F(ShowLogic, TimelineRowsNeedBothPositionAndRow) {
+  timeline_advance(2, 40, 0);  // rows (0,0), (1,0), (2,0)
+  EXPECT_EQ(timeline_cursor, 3);
+  EXPECT_EQ(timeline_scene, &scene_mask_wipe);
+  EXPECT_EQ(timeline_param, 0x80);
+  // Position 3 row 0 is not (2, 48): row 0 < 48, and (3, 0) waits behind it.
+  timeline_advance(3, 0, 0);
+  EXPECT_EQ(timeline_cursor, 3);
+  EXPECT_EQ(timeline_param, 0x80);
+  // A later row 48 reaches both in one frame; the last one stays current.
+  timeline_advance(3, 48, 0);
+  EXPECT_EQ(timeline_cursor, 5);
+  EXPECT_EQ(timeline_scene, &scene_mask_wipe);
+  EXPECT_EQ(timeline_param, 0x81);
+}
+
+TEST_F(ShowLogic, StartCallComesBeforeTheFrameCallWithDeltaZero) {
+  timeline_advance(1, 0, 90);  // band wipes; the mask wipe has not started
+  mask_wipe_time = 1000;
+  mask_wipe_level = 1000;
+  timeline_advance(2, 0, 100);
+  // The start call reset the scene, then the frame call added delta 10.
+  EXPECT_EQ(mask_wipe_time, 10);
+  EXPECT_EQ(mask_wipe_level, 10);  // slow flag: one level per tick
+}
+
+TEST_F(ShowLogic, FirstDeltaIsTheClockItselfAndLaterDeltasAreDifferences) {
+  timeline_advance(0, 0, 7);
+  EXPECT_EQ(band_wipe_time, 7);
+  timeline_advance(0, 1, 7);
+  EXPECT_EQ(band_wipe_time, 7);  // a frame shorter than a clock unit: delta 0
+  timeline_advance(0, 2, 12);
+  EXPECT_EQ(band_wipe_time, 12);
+  EXPECT_EQ(timeline_last_clock, 12);
+}
+
+TEST_F(ShowLogic, SeveralRowsInOneFrameLeaveTheLastCurrent) {
+  timeline_advance(2, 60, 0);  // rows (0,0), (1,0), (2,0) and (2,48) at once
+  EXPECT_EQ(timeline_cursor, 4);
+  EXPECT_EQ(timeline_scene, &layer_effect1);
+  EXPECT_EQ(timeline_param, 0x40);
+  timeline_reset();
+  walk_to(timeline_advance, 4, 20, 0);
+  EXPECT_EQ(timeline_cursor, 7);
+  EXPECT_EQ(timeline_scene, &scene_mask_wipe);
+  EXPECT_EQ(timeline_param, 0x83);
+  walk_to(timeline_advance, 10, 63, 0);
+  EXPECT_EQ(timeline_scene, &scene_title_overlay);
+  EXPECT_EQ(timeline_param, 0x86);
+  EXPECT_EQ(timeline_cursor, TIMELINE_ROWS - 1);  // waiting on the end row
+}
+
+TEST_F(ShowLogic, CursorNeverLeavesTheTableEvenPastTheEndPosition) {
+  timeline_advance(200, 200, 0);
+  EXPECT_EQ(timeline_cursor, TIMELINE_ROWS);
+  EXPECT_EQ(timeline_scene, &scene_title_overlay);  // the end row names no scene
+  EXPECT_EQ(timeline_param, 0);
+  timeline_advance(255, 255, 1);
+  EXPECT_EQ(timeline_cursor, TIMELINE_ROWS);
+  fade_advance(255, 255, 0);
+  EXPECT_EQ(fade_cursor, FADE_TRACK_ROWS);
+  EXPECT_EQ(fade_level, 0);  // the end row's own level
+  EXPECT_EQ(fade_mode, FADE_BRIGHTNESS);
+}
+
+struct LevelCase {
+  const char* what;
+  int p, r;          // where the row was reached (at clock 0)
+  int32_t elapsed;   // clock units later
+  int32_t level;
+  int32_t mode;
+};
+
+TEST_F(ShowLogic, FadeLevelsFollowTheTrack) {
+  const LevelCase cases[] = {
+      {"open: first frame all black", 0, 0, 0, 0, FADE_WIPE_FROM},
+      {"open: elapsed 1", 0, 0, 1, 3, FADE_WIPE_FROM},
+      {"open: done", 0, 0, 64, 255, FADE_WIPE_FROM},
+      {"close: elapsed 47", 0, 56, 47, 6, FADE_WIPE_ABOVE},
+      {"close: elapsed 48", 0, 56, 48, 0, FADE_WIPE_ABOVE},
+      {"strong flash: elapsed 1 truncates toward zero", 3, 46, 1, 248, FADE_BRIGHTNESS},
+      {"strong flash: elapsed 16", 3, 46, 16, 128, FADE_BRIGHTNESS},
+      {"strong flash: elapsed 17", 3, 46, 17, 128, FADE_BRIGHTNESS},
+      {"light flash: elapsed 4", 3, 44, 4, 160, FADE_BRIGHTNESS},
+      {"final close: elapsed 45", 10, 45, 45, 128, FADE_WIPE_FROM},
+  };
+  for (const LevelCase& c : cases) {
+    fade_reset();
+    walk_to(fade_advance, c.p, c.r, 0);
+    fade_advance(c.p, c.r, c.elapsed);
+    EXPECT_EQ(fade_level, c.level) << c.what;
+    EXPECT_EQ(fade_mode, c.mode) << c.what;
+  }
+}
+
+TEST_F(ShowLogic, RowSixtyOneHoldsBackRowSixtyAndBothShareTheStartClock) {
+  walk_to(fade_advance, 3, 54, 0);
+  EXPECT_EQ(fade_cursor, 9);
+  fade_advance(3, 60, 5);
+  EXPECT_EQ(fade_cursor, 9);  // (3, 60) waits behind (3, 61)
+  EXPECT_EQ(fade_level, 152);  // still the light flash of (3, 54)
+  fade_advance(3, 61, 20);
+  EXPECT_EQ(fade_cursor, 11);
+  EXPECT_EQ(fade_start_clock, 20);
+  EXPECT_EQ(fade_level, 192);  // the light flash of (3, 60) is the one that runs
+  fade_advance(3, 61, 24);
+  EXPECT_EQ(fade_level, 160);
+}
+
+TEST_F(ShowLogic, BrightnessLoadsTheBasePaletteAtLevel128AndTheTableOtherwise) {
+  base_palette_fill();
+  fade_mode = FADE_BRIGHTNESS;
+  fade_level = 129;
+  fade_apply();
+  uint8_t rgb[3];
+  for (int i : {0, 3, 4, 100, 255}) {
+    card_dac_entry(i, rgb);
+    const uint8_t want = colour_table[129 * 256 + 4 * (i >> 2)] >> 2;
+    EXPECT_EQ(rgb[0], want) << i;
+    EXPECT_EQ(rgb[2], want) << i;
+  }
+  fade_level = 128;
+  fade_apply();
+  for (int i : {0, 3, 4, 100, 252, 255}) {
+    card_dac_entry(i, rgb);
+    EXPECT_EQ(rgb[1], i >> 2) << i;
+  }
+}
+
+TEST_F(ShowLogic, WipesCompareTheMaskWithTheLevel) {
+  struct WipeCase {
+    int32_t mode, level;
+  } cases[] = {{FADE_WIPE_ABOVE, 100}, {FADE_WIPE_ABOVE, 0},  {FADE_WIPE_ABOVE, 255},
+               {FADE_WIPE_ABOVE, -3},  {FADE_WIPE_FROM, 100}, {FADE_WIPE_FROM, 0},
+               {FADE_WIPE_FROM, 255},  {FADE_WIPE_FROM, 256}, {7, 100}};
+  for (const WipeCase& c : cases) {
+    std::memset(target_frame, 77, FRAME_BYTES);
+    fade_mode = c.mode;
+    fade_level = c.level;
+    fade_apply();
+    for (uint32_t i = 0; i < FRAME_BYTES; i += 997) {
+      const int m = img_fade.pixels[i];
+      bool black = false;
+      if (c.mode == FADE_WIPE_ABOVE) black = m > c.level;
+      if (c.mode == FADE_WIPE_FROM) black = m >= c.level;
+      ASSERT_EQ(target_frame[i], black ? 0 : 77) << "mode " << c.mode << " level " << c.level << " pixel " << i;
+    }
+  }
+}
+
+// ---- the whole show, headless -------------------------------------------
+
+struct RunLog {
+  int frames = 0;
+  int escape_after = -1;      // push Escape (and keys) after this frame
+  std::vector<int> keys;      // pushed before the Escape
+  bool first_black = true;
+  int max_position_seen = 0;  // positions read by the loop before each frame
+};
+
+void on_frame(void* ctx, const uint8_t* rgb, int w, int h) {
+  RunLog& log = *static_cast<RunLog*>(ctx);
+  ++log.frames;
+  if (log.frames == 1)
+    for (int i = 0; i < w * h * 3; ++i)
+      if (rgb[i]) log.first_black = false;
+  if (log.frames > 1) log.max_position_seen = std::max(log.max_position_seen, music_position().order & 0xFF);
+  if (log.frames == log.escape_after) {
+    for (int k : log.keys) console_push_key(k);
+    console_push_key(KEY_ESCAPE);
+  }
+}
+
+// Runs the show in a child over the fixture archive and the given module at
+// 60 Hz; the child reports its log on stderr after the closing text.
+ChildResult run_show(const FixtureModule& module, RunLog log) {
+  TempDir dir;
+  write_fixture_archive(dir.file("kv.dat"));
+  write_fixture_module(dir.file("kv.xm"), module);
+  return run_in_child(
+      [&] {
+        HostConfig config;
+        config.monitor = MonitorKind::OFFSCREEN;
+        config.time = KitTime::VIRTUAL;
+        config.display_hz = 60;
+        config.on_frame = on_frame;
+        config.ctx = &log;
+        const int status = korvane_run(config);
+        std::fprintf(stderr, "\nframes=%d black=%d seen=%d final=%d\n", log.frames, log.first_black ? 1 : 0,
+                     log.max_position_seen, music_position().order & 0xFF);
+        std::exit(status);
+      },
+      dir.path());
+}
+
+int field(const std::string& err, const char* name) {
+  const size_t at = err.rfind(std::string(name) + "=");
+  return at == std::string::npos ? -1 : std::atoi(err.c_str() + at + std::strlen(name) + 1);
+}
+
+void expect_show_output(const std::string& out) {
+  const size_t eol = out.find('\n');
+  ASSERT_NE(eol, std::string::npos);
+  const std::string banner = out.substr(0, eol);
+  EXPECT_NE(banner.find("tessel"), std::string::npos);
+  EXPECT_NE(banner.find("korvane"), std::string::npos);
+  const std::string rest = out.substr(eol + 1);
+  ASSERT_GE(rest.size(), 43u);
+  EXPECT_EQ(rest.substr(0, 42), std::string(42, '.'));
+  const std::string closing = rest.substr(42);
+  EXPECT_EQ(closing.rfind("C:\\TESSEL\\", 0), 0u) << closing;
+  EXPECT_NE(closing.find("\\DEMO\\KORVANE"), std::string::npos);
+  EXPECT_NE(closing.find("\n\nhttp://"), std::string::npos);
+  EXPECT_NE(closing.back(), '\n');
+}
+
+TEST(ShowRun, PlaysToOrderElevenAndEndsCleanly) {
+  const ChildResult r = run_show(fixture_quick_end(), {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  expect_show_output(r.out);
+  EXPECT_EQ(field(r.err, "black"), 1);
+  // The frame in which position 11 was first read is the last one shown.
+  EXPECT_GE(field(r.err, "final"), SHOW_END_POSITION);
+  EXPECT_LT(field(r.err, "seen"), SHOW_END_POSITION);
+  EXPECT_GT(field(r.err, "frames"), 20);
+}
+
+TEST(ShowRun, EscapeStopsAfterTheFrameInWhichItWasRead) {
+  RunLog log;
+  log.escape_after = 5;
+  ChildResult r = run_show(fixture_quick_end(), log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_show_output(r.out);
+  EXPECT_EQ(field(r.err, "frames"), 6);
+
+  // One character per frame: two keys ahead of the Escape delay it by two.
+  log.keys = {'a', 'b'};
+  r = run_show(fixture_quick_end(), log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(field(r.err, "frames"), 8);
+}
+
+TEST(ShowRun, ASongThatNeverReachesElevenRunsUntilEscape) {
+  RunLog log;
+  log.escape_after = 1500;  // 25 s of a song that loops every 7.7 s
+  const ChildResult r = run_show(fixture_endless(), log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(field(r.err, "frames"), 1501);
+  EXPECT_LT(field(r.err, "final"), SHOW_END_POSITION);
+}
+
+TEST(ShowRun, MissingModuleIsTheKitsFailure) {
+  TempDir dir;
+  write_fixture_archive(dir.file("kv.dat"));
+  const ChildResult r = run_in_child(
+      [] {
+        HostConfig config;
+        config.monitor = MonitorKind::OFFSCREEN;
+        config.time = KitTime::VIRTUAL;
+        std::exit(korvane_run(config));
+      },
+      dir.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err.rfind("MIDAS Error: ", 0), 0u) << r.err;
+}
+
+TEST(ShowRun, NoSuitableModeStopsBeforeTheMusicWithStatusOne) {
+  TempDir dir;
+  write_fixture_archive(dir.file("kv.dat"));
+  write_fixture_module(dir.file("kv.xm"), fixture_quick_end());
+  const ChildResult r = run_in_child(
+      [] {
+        CardConfig card = card_default_config();
+        std::erase_if(card.modes, [](const CardMode& m) { return m.width == 640 && m.height == 480 && m.bpp == 8; });
+        pc_install_card(card);
+        HostConfig config;
+        config.monitor = MonitorKind::OFFSCREEN;
+        config.time = KitTime::VIRTUAL;
+        std::exit(korvane_run(config));
+      },
+      dir.path());
+  EXPECT_EQ(r.status, 1);
+  const std::string tail = r.out.substr(r.out.find('\n') + 1);
+  EXPECT_EQ(tail, std::string(42, '.') + "can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
