@@ -46,7 +46,7 @@ void gen_mix_mask(const FontSet&, int, Plane& out) {
     }
   for (int i = 0; i < 895; ++i) {
     float ramp = std::fmod(i / 160.0f, 1.0f);
-    out.v[i] = 255.0f * ramp + 6.0f * std::sin(i * 0.9f);
+    out.v[i] = 255.0f * ramp;
   }
 }
 
