@@ -66,7 +66,7 @@ TEST(ArchiveBuild, RefusesBadMembersAndLeavesNothingBehind) {
     std::vector<ArchiveMember> members;
   };
   std::vector<ArchiveMember> too_many;
-  for (int i = 0; i < 256; ++i) too_many.push_back({"M" + std::to_string(i), {}});
+  for (int i = 0; i < 256; ++i) too_many.push_back({std::to_string(1000 + i), {}});
   const std::vector<Case> cases = {
       {"empty name", {{"", bytes(1, 0)}}},
       {"13 characters", {{"ABCDEFGHI.TGA", bytes(1, 0)}}},

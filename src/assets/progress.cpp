@@ -1,9 +1,7 @@
-// The progress dot, kept in one place so the console backend can take it over.
+// The progress dot, written through the console's unbuffered single-character
+// output so it lands in order with the messages around it.
 #include "assets/progress.h"
 
-#include <cstdio>
+#include "platform/console.h"
 
-void progress_dot() {
-  std::fputc('.', stdout);
-  std::fflush(stdout);
-}
+void progress_dot() { console_putc('.'); }
