@@ -65,6 +65,7 @@ void gen_landscape(const FontSet&, int, Plane& out) {
         float shade = light[iz * N + ix];
         float snow = smoothstep(0.72f, 0.85f, height[iz * N + ix]);
         float c = 10.0f + 120.0f * shade * shade + 70.0f * snow * shade;
+        c *= 0.5f + 0.5f * clampf(z / 160.0f, 0.0f, 1.0f);  // the near slopes lie in the evening shadow
         float fog = clampf(z / 900.0f, 0.0f, 1.0f);
         fog = fog * std::sqrt(fog);
         float haze = 120.0f + 50.0f * std::exp(-std::fabs(sx - sun_x) / 120.0f);
@@ -186,7 +187,7 @@ void gen_hall(const FontSet&, int, Plane& out) {
         c = door ? 190.0f : 30.0f;
       }
       float fog = std::exp(-pz * 0.045f);
-      plane_at(out, x, y) = 6.0f + c * (0.25f + 0.75f * fog);
+      plane_at(out, x, y) = 6.0f + 0.8f * c * (0.25f + 0.75f * fog);
     }
   plane_grain(out, 4.0f, 104);
 }
@@ -284,12 +285,12 @@ void gen_heightmap(const FontSet&, int, Plane& out) {
       float lambert = std::max(0.0f, (nx * lx + ny * ly + nz * lz) / nl);
       float fog = std::exp(-j * 0.03f);
       bool water = h00 <= 3.61f && h10 <= 3.61f && h01 <= 3.61f;
-      float fillv = water ? 14.0f + 10.0f * ((i + j) & 1) : (8.0f + 230.0f * std::max(0.0f, lambert - 0.45f)) * (0.45f + 0.55f * fog);
+      float fillv = water ? 14.0f + 10.0f * ((i + j) & 1) : (6.0f + 160.0f * std::max(0.0f, lambert - 0.45f)) * (0.45f + 0.55f * fog);
       float t0x[3] = {xs[0], xs[1], xs[2]}, t0y[3] = {ys[0], ys[1], ys[2]};
       float t1x[3] = {xs[0], xs[2], xs[3]}, t1y[3] = {ys[0], ys[2], ys[3]};
       fill_triangle(out, t0x, t0y, fillv);
       fill_triangle(out, t1x, t1y, fillv);
-      float edge = water ? 40.0f : 60.0f + 90.0f * fog;
+      float edge = water ? 35.0f : 50.0f + 70.0f * fog;
       draw_segment(out, xs[0], ys[0], xs[1], ys[1], 1.0f, edge);
       draw_segment(out, xs[0], ys[0], xs[3], ys[3], 1.0f, edge);
     }

@@ -22,7 +22,10 @@ void gen_wavnoize(const FontSet&, int, Plane& out) {
     }
   plane_grain(out, 14.0f, 75);
   plane_blur(out, 1, 1);
-  plane_normalize(out, 0.0f, 255.0f);
+  plane_normalize(out, 0.0f, 1.0f);
+  // A gamma past 1 keeps the crests bright but the body dark, so adding the
+  // texture over a picture does not wash it out.
+  for (float& f : out.v) f = 255.0f * f * std::sqrt(f);
 }
 
 // junkn: mostly black with sparse bright horizontal streaks and a few rows

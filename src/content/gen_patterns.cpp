@@ -152,7 +152,7 @@ void gen_rings(const FontSet&, int, Plane& out) {
 void gen_scan_lines(const FontSet&, int, Plane& out) {
   for (int y = 0; y < out.h; ++y) {
     int k = y % 8;
-    float v = k == 0 ? 255.0f : (k == 1 ? 150.0f : (k == 7 ? 60.0f : 0.0f));
+    float v = k == 0 ? 255.0f : 0.0f;
     for (int x = 0; x < out.w; ++x) plane_at(out, x, y) = v;
   }
 }
