@@ -115,10 +115,7 @@ void show_in_window() {
 
 void show_offscreen() {
   ScanoutSize size;
-  if (!capture(&size)) {
-    size = {VIEW_WIDTH, VIEW_HEIGHT};
-    mon.rgb.assign(size_t{VIEW_WIDTH} * VIEW_HEIGHT * 3, 0);
-  }
+  if (!capture(&size)) return;
   const HostConfig& host = host_config();
   if (host.on_frame) host.on_frame(host.ctx, mon.rgb.data(), size.width, size.height);
 }

@@ -10,9 +10,8 @@
 // One presented frame: the window pumps its events and shows the scan-out
 // (at most once per display period when vsync does not hold it back; extra
 // calls return at once); offscreen, the scan-out is taken into memory and
-// handed to host_config().on_frame. In text mode the view is black
-// (offscreen: a black 640x480 picture). Nothing happens while no graphics
-// mode has been set.
+// handed to host_config().on_frame. Nothing happens in text mode: the
+// monitor is closed then.
 void monitor_frame();
 
 // True while the monitor is open (a graphics mode is set).

@@ -10,16 +10,19 @@ namespace {
 
 inline constexpr int VGA_WIDTH = 320;
 
-// Packed 8-bit pixels through the DAC, four pixels (twelve bytes) per step.
+// Packed 8-bit pixels through the DAC, eight at a time from one 8-byte load;
+// each pixel is stored as 4 bytes whose last byte the next pixel overwrites,
+// so the block loop stops while a pixel is still left for the exact tail.
 void expand_indexed(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t n,
                     const uint32_t* __restrict dac) {
   size_t i = 0;
-  for (; i + 4 <= n; i += 4, dst += 12) {
-    const uint32_t a = dac[src[i]], b = dac[src[i + 1]], c = dac[src[i + 2]], d = dac[src[i + 3]];
-    const uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
-    std::memcpy(dst, &w0, 4);
-    std::memcpy(dst + 4, &w1, 4);
-    std::memcpy(dst + 8, &w2, 4);
+  for (; i + 8 < n; i += 8, dst += 24) {
+    uint64_t q;
+    std::memcpy(&q, src + i, 8);
+    for (int k = 0; k < 8; ++k) {
+      const uint32_t v = dac[(q >> (8 * k)) & 0xFF];
+      std::memcpy(dst + 3 * k, &v, 4);
+    }
   }
   for (; i < n; ++i, dst += 3) {
     const uint32_t a = dac[src[i]];
