@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "content/xm_writer.h"
@@ -18,6 +17,24 @@ uint32_t le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at +
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 std::string text(const std::vector<uint8_t>& b, size_t at, size_t n) {
   return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+
+// The number that follows `label` (and any dots, colons and spaces) in a
+// player's report, or -1.
+int number_after(const std::string& report, const std::string& label, size_t* end = nullptr) {
+  size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  at += label.size();
+  while (at < report.size() && (report[at] == '.' || report[at] == ':' || report[at] == ' ')) ++at;
+  size_t used = 0;
+  int value = -1;
+  try {
+    value = std::stoi(report.substr(at), &used);
+  } catch (...) {
+    return -1;
+  }
+  if (end) *end = at + used;
+  return value;
 }
 
 std::vector<uint8_t> encode(const XmSong& song) {
@@ -259,15 +276,17 @@ TEST(XmWriter, OpenmptAndXmpAgreeOnOrdersAndDuration) {
   ASSERT_EQ(mpt.status, 0) << mpt.err;
   ASSERT_EQ(xmp.status, 0) << xmp.err;
   const std::string mpt_text = mpt.out + mpt.err, xmp_text = xmp.out + xmp.err;
-  std::smatch g;
-  ASSERT_TRUE(std::regex_search(mpt_text, g, std::regex(R"(Orders\.*:\s*(\d+))"))) << mpt_text;
-  EXPECT_EQ(std::stoi(g[1]), m.orders);
-  ASSERT_TRUE(std::regex_search(mpt_text, g, std::regex(R"(Duration\.*:\s*(\d+):(\d+))"))) << mpt_text;
-  const int mpt_seconds = std::stoi(g[1]) * 60 + std::stoi(g[2]);
-  ASSERT_TRUE(std::regex_search(xmp_text, g, std::regex(R"(Module length\s*:\s*(\d+))"))) << xmp_text;
-  EXPECT_EQ(std::stoi(g[1]), m.orders);
-  ASSERT_TRUE(std::regex_search(xmp_text, g, std::regex(R"(Duration\s*:\s*(\d+)min(\d+)s)"))) << xmp_text;
-  const int xmp_seconds = std::stoi(g[1]) * 60 + std::stoi(g[2]);
+  // openmpt123: "Orders.....: 6", "Duration...: 00:23.040".
+  EXPECT_EQ(number_after(mpt_text, "Orders"), m.orders) << mpt_text;
+  size_t end = 0;
+  const int mpt_minutes = number_after(mpt_text, "Duration", &end);
+  ASSERT_GE(mpt_minutes, 0) << mpt_text;
+  const int mpt_seconds = mpt_minutes * 60 + number_after(mpt_text.substr(end), "");
+  // xmp: "Module length: 6 patterns", "Duration     : 0min23s".
+  EXPECT_EQ(number_after(xmp_text, "Module length"), m.orders) << xmp_text;
+  const int xmp_minutes = number_after(xmp_text, "Duration", &end);
+  ASSERT_GE(xmp_minutes, 0) << xmp_text;
+  const int xmp_seconds = xmp_minutes * 60 + number_after(xmp_text.substr(end), "min");
   EXPECT_EQ(mpt_seconds, xmp_seconds);
   EXPECT_EQ(mpt_seconds, 23);
   EXPECT_EQ(mpt_text.find("Warning"), std::string::npos) << mpt_text;

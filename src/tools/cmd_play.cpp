@@ -22,10 +22,12 @@ void print_row(int64_t frame, int32_t rate, int32_t order, int32_t row) {
 }
 
 // Virtual time: every chunk reports the position at its end, so a new row
-// began within that chunk; its first frame stands for the row's start.
-void on_chunk(void* ctx, int64_t first_frame, int32_t, int32_t order, int32_t row) {
+// began within that chunk; its first frame stands for the row's start. Only
+// chunks that end within the time asked for count, so that the row a song
+// wraps to at its very end is not printed.
+void on_chunk(void* ctx, int64_t first_frame, int32_t frames, int32_t order, int32_t row) {
   RowPrinter& p = *static_cast<RowPrinter*>(ctx);
-  if (first_frame >= p.limit || (order == p.order && row == p.row)) return;
+  if (first_frame + frames > p.limit || (order == p.order && row == p.row)) return;
   p.order = order;
   p.row = row;
   print_row(first_frame, p.rate, order, row);
