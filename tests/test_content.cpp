@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,7 +131,9 @@ TEST_F(ContentTest, GeneratedPicturesFollowTheCatalogueAndMatchTheArchive) {
 }
 
 // No flat placeholder: every picture spans a wide range with real variation,
-// and no two pictures (animation frames included) are the same.
+// and no two pictures (animation frames included) are the same. The widest
+// demand is not the whole 0..255: the hall and the height map stay below
+// the middle on purpose, since their layers add them to themselves.
 TEST_F(ContentTest, EveryPictureIsDistinctAndFarFromFlat) {
   std::set<uint64_t> seen;
   const CatalogueEntry* entries = catalogue_entries();
@@ -151,7 +154,7 @@ TEST_F(ContentTest, EveryPictureIsDistinctAndFarFromFlat) {
       hash = (hash ^ v) * 1099511628211ULL;
     }
     double sd = std::sqrt(sum2 / n - (sum / n) * (sum / n));
-    EXPECT_GE(mx - mn, 128) << member;
+    EXPECT_GE(mx - mn, 100) << member;
     EXPECT_GE(sd, 20.0) << member;
     EXPECT_TRUE(seen.insert(hash).second) << member << " repeats another picture";
     image_free(&rec);
@@ -248,7 +251,7 @@ TEST(ContentFonts, AMissingFontNamesTheFileAndThePackage) {
   EXPECT_NE(error.find(empty.path() + "/DejaVuSans-Bold.ttf"), std::string::npos) << error;
   EXPECT_NE(error.find("fonts-dejavu-core"), std::string::npos) << error;
   EXPECT_FALSE(content_make_data(empty.file("out"), empty.path(), &error));
-  EXPECT_TRUE(read_file(empty.file("out/kv.dat")).empty());
+  EXPECT_FALSE(std::filesystem::exists(empty.file("out")));
 }
 
 TEST(ContentTool, MakeDataRefusesBadArgumentsAndUnwritableFolders) {

@@ -1,21 +1,20 @@
 // Writing the default data folder: kv.dat from the generated members,
 // through the same archive builder as `kvtool pack`.
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "content/content.h"
 
 bool content_make_data(const std::string& dir, const std::string& font_dir, std::string* error) {
+  // Generate first, so a missing font leaves no half-made folder behind.
+  std::vector<ArchiveMember> members;
+  if (!content_archive_members(font_dir, &members, error)) return false;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir, ec)) {
     *error = "cannot create the folder " + dir + (ec ? ": " + ec.message() : std::string(": not a folder"));
     return false;
   }
-  std::vector<ArchiveMember> members;
-  if (!content_archive_members(font_dir, &members, error)) return false;
   std::string why;
   if (!archive_build(dir + "/kv.dat", members, &why)) {
     *error = "cannot write " + dir + "/kv.dat: " + why;

@@ -72,18 +72,16 @@ int cmd_contact_sheet(int argc, char** argv) {
     return 2;
   }
   const char* path = argv[1];
-  ArchiveDirectory* dir = new ArchiveDirectory();
+  ArchiveDirectory dir{};
   const char* why = nullptr;
-  if (!archive_read_directory(path, dir, &why)) {
+  if (!archive_read_directory(path, &dir, &why)) {
     std::fprintf(stderr, "kvtool contact-sheet: %s: %s\n", path, why ? why : "cannot read the archive");
-    delete dir;
     return 1;
   }
   FontSet fonts;
   std::string error;
   if (!fonts_open(FONT_DEFAULT_DIR, &fonts, &error)) {
     std::fprintf(stderr, "kvtool contact-sheet: %s\n", error.c_str());
-    delete dir;
     return 1;
   }
   const int rows = (CATALOGUE_COUNT + kColumns - 1) / kColumns;
@@ -94,7 +92,7 @@ int cmd_contact_sheet(int argc, char** argv) {
   const CatalogueEntry* entries = catalogue_entries();
   for (int i = 0; i < CATALOGUE_COUNT && status == 0; ++i) {
     ImageRecord rec{};
-    if (!decode_member(path, *dir, entries[i].member, &rec)) {
+    if (!decode_member(path, dir, entries[i].member, &rec)) {
       status = 1;
       break;
     }
@@ -109,7 +107,6 @@ int cmd_contact_sheet(int argc, char** argv) {
     image_free(&rec);
   }
   fonts_close(&fonts);
-  delete dir;
   if (status != 0) return status;
   for (size_t i = 0; i < sheet.v.size(); ++i) sheet.v[i] = mixf(sheet.v[i], 235.0f, labels.v[i]);
   std::vector<uint8_t> bytes = plane_to_bytes(sheet);
