@@ -25,6 +25,8 @@ struct ClipCase {
   int exp_x, exp_y, exp_w, exp_h, exp_src_x, exp_src_y;
 };
 
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.what; }
+
 class BlitClip : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(BlitClip, DrawsExactlyTheClippedRectangle) {

@@ -24,7 +24,10 @@ std::string rows_at(const EffectAtTime& e, int32_t flags, int x, int y) {
     if (r.only_with != 0 && (flags & r.only_with) == 0) continue;
     const int w = r.w == -1 ? r.image->width : r.w;
     const int h = r.h == -1 ? r.image->height : r.h;
-    if (x >= r.x && x < r.x + w && y >= r.y && y < r.y + h) s += " " + std::to_string(r.number);
+    if (x >= r.x && x < r.x + w && y >= r.y && y < r.y + h) {
+      s += ' ';
+      s += std::to_string(r.number);
+    }
   }
   return s.empty() ? " none" : s;
 }
@@ -33,6 +36,10 @@ struct CollageCase {
   int32_t flags;  // selects the effect as (flags & 0x1F) mod 7
   int32_t delta;  // added to the effect's time before it draws
 };
+
+void PrintTo(const CollageCase& c, std::ostream* os) {
+  *os << "flags 0x" << std::hex << c.flags << std::dec << " delta " << c.delta;
+}
 
 class LayerCollage : public ::testing::TestWithParam<CollageCase> {};
 

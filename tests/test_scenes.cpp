@@ -54,6 +54,8 @@ struct SceneFrameCase {
   int32_t overlay_after;  // overlay_time after the call (title overlay only)
 };
 
+void PrintTo(const SceneFrameCase& c, std::ostream* os) { *os << c.name; }
+
 class SceneFrame : public ::testing::TestWithParam<SceneFrameCase> {};
 
 TEST_P(SceneFrame, MatchesTheTablesPixelForPixel) {

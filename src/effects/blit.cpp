@@ -23,8 +23,11 @@ void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int
               ptrdiff_t src_stride) {
   for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
     for (int32_t i = 0; i < w; ++i) {
-      const uint16_t sum = static_cast<uint16_t>(d[i] + s[i]);
-      d[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+      // min(d, 255 - s) + s is d + s limited to 255 without leaving 8 bits,
+      // which the compiler turns into byte-wide min and add.
+      const uint8_t room = static_cast<uint8_t>(255 - s[i]);
+      const uint8_t low = d[i] < room ? d[i] : room;
+      d[i] = static_cast<uint8_t>(low + s[i]);
     }
 }
 
