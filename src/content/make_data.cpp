@@ -6,10 +6,15 @@
 #include "content/content.h"
 
 bool content_make_data(const std::string& dir, const std::string& font_dir, std::string* error) {
-  // Generate first, so a missing font leaves no half-made folder behind.
+  // A path already taken by something else fails at once, before the work.
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)) {
+    *error = "cannot create the folder " + dir + ": not a folder";
+    return false;
+  }
+  // Generate before creating it, so a missing font leaves no folder behind.
   std::vector<ArchiveMember> members;
   if (!content_archive_members(font_dir, &members, error)) return false;
-  std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir, ec)) {
     *error = "cannot create the folder " + dir + (ec ? ": " + ec.message() : std::string(": not a folder"));
