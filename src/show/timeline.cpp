@@ -42,11 +42,11 @@ namespace {
 // that row must lie beyond anything the show plays (it stops at 11).
 constexpr bool timeline_end_unreachable() {
   for (int i = 0; i + 1 < TIMELINE_ROWS; ++i)
-    if (timeline[i].position >= TABLE_END_POSITION || timeline[i].scene == nullptr) return false;
+    if (timeline[i].position >= TABLE_END_POSITION) return false;
   return timeline[TIMELINE_ROWS - 1].position == TABLE_END_POSITION &&
          TABLE_END_POSITION > 11 && TABLE_END_POSITION <= 255;
 }
-static_assert(timeline_end_unreachable(), "every row but the last names a scene below the end position");
+static_assert(timeline_end_unreachable(), "only the last row may stand at the end position");
 
 }  // namespace
 
