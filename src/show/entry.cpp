@@ -22,7 +22,7 @@ const char BANNER[] = "korvane - a tessel production - code by morrow";
 
 // Printed on the text screen after the show, without a final line break.
 const char CLOSING_TEXT[] =
-    "C:\\TESSEL\\MORROW\\1997\\DEMO\\KORVANE.R1\n"
+    "C:\\TESSEL\\MORROW\\1995\\DEMO\\KORVANE.R1\n"
     "\n"
     "http://tessel.example.org/\n"
     "http://www.example.org/groups/tessel/\n"
