@@ -150,6 +150,7 @@ TEST(JpegDecode, ATruncatedFileIsOnlyAWarning) {
         ImageRecord record{};
         const int result = jpeg_decode("kv.dat", 0, &record);
         std::printf("%d %dx%d", result, record.width, record.height);
+        image_free(&record);
       },
       dir.path());
   EXPECT_EQ(r.out, "1 64x64");
