@@ -1,5 +1,5 @@
 // The seven layer effects, each an ordered list of blit_image rows whose
-// positions follow the effect's time T; rows are numbered as in the design tables.
+// positions follow the effect's time T; the comments number the rows in drawing order.
 #include "effects/layers.h"
 
 #include <cstddef>
