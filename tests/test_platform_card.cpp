@@ -53,7 +53,7 @@ class Card : public ::testing::Test {
     const size_t at = (size_t(y) * width + x) * 3;
     return {rgb[at], rgb[at + 1], rgb[at + 2]};
   }
-  // What Part of the alternative output layer does to leave chain-4: mode
+  // What the alternative output layer does to leave chain-4: mode
   // 13h, unchained, the 480-line timing with the protect bit handled.
   static void unchain_320x240() {
     bios_mode(0x13);

@@ -63,7 +63,6 @@ TEST(Console, SingleCharactersKeepTheirPlaceAmongPrintedText) {
     std::printf("loading");
     for (int i = 0; i < 3; ++i) console_putc('.');
     std::printf("done\n");
-    std::fprintf(stderr, "%s", "");
   });
   EXPECT_EQ(r.out, "loading...done\n");
 }
@@ -133,6 +132,20 @@ TEST(Monitor, NoWindowEndsTheProgramWithTheReason) {
   EXPECT_EQ(r.out, "before\n");
   EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("no-such-driver"), std::string::npos) << r.err;
+}
+
+TEST(Monitor, InvisibleDriversCountOnlyWhenAskedFor) {
+  struct Case {
+    const char* driver;
+    const char* requested;
+    bool unseen;
+  } cases[] = {
+      {"offscreen", nullptr, true}, {"dummy", "", true},          {"offscreen", "offscreen", false},
+      {"dummy", "dummy", false},    {"x11", nullptr, false},      {"wayland", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(monitor_driver_unseen(c.driver, c.requested), c.unseen)
+        << c.driver << " / " << (c.requested ? c.requested : "(unset)");
 }
 
 TEST(Monitor, DummyWindowShowsFramesAndClosesOnTextMode) {

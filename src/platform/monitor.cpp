@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/card_state.h"
@@ -44,6 +45,14 @@ Monitor mon;
 
 void open_window() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) window_failed("starting SDL video");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (monitor_driver_unseen(driver, SDL_getenv("SDL_VIDEODRIVER"))) {
+    std::fprintf(stderr,
+                 "%s: cannot open a window for the picture: no display found (SDL fell back to its "
+                 "invisible '%s' driver; set DISPLAY or WAYLAND_DISPLAY)\n",
+                 program_invocation_short_name, driver);
+    std::exit(1);
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // Twice the mode's size reads well on a desktop that has room for it.
   int scale = 1;
@@ -158,6 +167,11 @@ void handle(const SDL_Event& e) {
 }
 
 }  // namespace
+
+bool monitor_driver_unseen(const char* driver, const char* requested) {
+  if (!driver || (requested && *requested)) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
 
 void monitor_mode_changed(bool graphics) {
   if (graphics && !mon.open) {

@@ -23,3 +23,8 @@ bool monitor_is_window();
 // closing, redraws); waits up to timeout_ms for the first one. Returns at
 // once when no window is open.
 void monitor_pump_events(int timeout_ms);
+
+// SDL falls back to drivers that show nothing ("offscreen", "dummy") when no
+// display is reachable; the monitor takes one only when SDL_VIDEODRIVER asks
+// for it (headless tests do), and otherwise counts it as no window at all.
+bool monitor_driver_unseen(const char* driver, const char* requested);
