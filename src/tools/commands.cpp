@@ -6,6 +6,7 @@
 
 // Keep the table in alphabetical order; help lists it as it stands.
 const ToolCommand tool_commands[] = {
+    {"capture-test", "DIR", "write rgb.tga, indexed.tga and a three-frame test.avi into DIR through the capture writers", cmd_capture_test},
     {"contact-sheet", "ARCHIVE OUT.png", "draw every catalogue picture of an archive, labelled, on one PNG sheet", cmd_contact_sheet},
     {"extract", "[--force] ARCHIVE DIR [NAME...]", "write an archive's members (or the named ones) as files in DIR", cmd_extract},
     {"help", "[COMMAND]", "list the commands, or describe one", cmd_help},
@@ -13,6 +14,7 @@ const ToolCommand tool_commands[] = {
     {"make-data", "DIR", "generate the default data (kv.dat) into DIR, the same bytes on every run", cmd_make_data},
     {"pack", "ARCHIVE FILE...", "build an archive from files, named by their upper-cased base names", cmd_pack},
     {"play", "FILE.xm [--seconds N] [--realtime]", "play a module through the sound kit, printing '<ms> <order> <row>' at each row change", cmd_play},
+    {"render", "[--out FILE.avi|.mp4|.webm] [--png DIR] [--wav FILE] [--fps N] [--frames N] [--skip-to ORDER:ROW]", "run the whole show offline over ./kv.dat and ./kv.xm and write its picture and sound to files", cmd_render},
     {"screen-test", "[--png FILE]", "show a test picture in 640x480x8 through the show's own display path (or write the monitor's view to FILE)", cmd_screen_test},
     {"vbe-info", "", "list the emulated card's VBE version, video memory and modes", cmd_vbe_info},
     {nullptr, nullptr, nullptr, nullptr},

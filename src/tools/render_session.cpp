@@ -1,0 +1,244 @@
+// The render's frame and audio hooks: skipping to the first position asked
+// for, pairing each written frame with its display period of sound, stopping
+// after the last frame, and finishing or discarding every output at the end.
+#include "tools/render_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "assets/encode.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "show/entry.h"
+#include "show/music.h"
+#include "tools/render_avi.h"
+#include "tools/render_ffmpeg.h"
+#include "tools/render_file.h"
+#include "tools/render_png.h"
+#include "tools/render_progress.h"
+#include "tools/render_wav.h"
+
+namespace {
+
+// Motion-JPEG quality: the AVI is watched as it is; an AVI on its way to
+// ffmpeg is encoded a second time and keeps a little more.
+constexpr int JPEG_QUALITY_AVI = 90;
+constexpr int JPEG_QUALITY_INTERMEDIATE = 95;
+
+struct Session {
+  RenderOptions opt;
+  RenderContainer container = RENDER_NONE;
+  bool want_avi = false;  // an AVI is written (the output, or ffmpeg's input)
+  bool want_png = false;
+  bool want_wav = false;
+  int jpeg_quality = JPEG_QUALITY_AVI;
+  RenderAvi avi;
+  RenderWav wav;
+  RenderPngs pngs;
+  RenderProgress progress;
+
+  int64_t shown = 0;         // frames the show presented
+  int64_t written = 0;       // frames written
+  bool recording = false;    // the skip target has been reached
+  bool audio_due = false;    // the next display period's sound belongs to a written frame
+  bool done = false;         // the last frame is written, or writing failed
+  bool failed = false;
+  SongPosition last{0, 0};
+};
+
+void report(const std::string& message) { std::fprintf(stderr, "kvtool render: %s\n", message.c_str()); }
+
+// Stops the show: it reads Escape at its next frame, presents that frame and
+// ends; the hooks ignore that frame and its sound.
+void stop_show(Session& s) {
+  if (s.done) return;
+  s.done = true;
+  console_push_key(KEY_ESCAPE);
+}
+
+void write_frame(Session& s, const uint8_t* rgb, int width, int height) {
+  bool ok = true;
+  if (s.want_avi) ok = render_avi_video(s.avi, jpeg_encode_rgb(width, height, rgb, s.jpeg_quality), width, height);
+  if (ok && s.want_png) ok = render_png_frame(s.pngs, rgb, width, height);
+  if (!ok) {
+    s.failed = true;
+    stop_show(s);
+    return;
+  }
+  ++s.written;
+  s.audio_due = true;
+  if (s.opt.frames > 0 && s.written >= s.opt.frames) stop_show(s);
+}
+
+void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
+  Session& s = *static_cast<Session*>(ctx);
+  // The console has set its own signal handlers by now (it restores the
+  // terminal); chain ours in front so that Ctrl-C also removes our files.
+  if (s.shown++ == 0) render_file_guard_signals();
+  // The position this frame was drawn for.
+  s.last = music_position();
+  if (!s.recording && !s.done)
+    s.recording = !s.opt.skip || render_position_reached(s.last.order, s.last.row, s.opt.skip_order, s.opt.skip_row);
+  if (s.recording && !s.done) write_frame(s, rgb, width, height);
+  render_progress_frame(s.progress, s.shown, s.written, s.last.order, s.last.row, s.recording);
+}
+
+void on_audio(void* ctx, const int16_t* samples, int frames) {
+  Session& s = *static_cast<Session*>(ctx);
+  if (!s.audio_due) return;
+  s.audio_due = false;
+  bool ok = true;
+  if (s.want_avi) ok = render_avi_audio(s.avi, samples, frames);
+  if (ok && s.want_wav) ok = render_wav_audio(s.wav, samples, frames);
+  if (!ok) {
+    s.failed = true;
+    stop_show(s);
+  }
+  // The show prints its closing text next; give it a line of its own.
+  if (s.done || (music_position().order & 0xFF) >= SHOW_END_POSITION) render_progress_break(s.progress);
+}
+
+void discard_all(Session& s) {
+  render_file_discard(s.avi.out);
+  render_file_discard(s.wav.out);
+  render_png_discard(s.pngs);
+}
+
+// Every error the outputs collected, one line each.
+void report_errors(const Session& s) {
+  bool any = false;
+  for (const std::string* e : {&s.avi.out.error, &s.wav.out.error, &s.pngs.error})
+    if (!e->empty()) {
+      report(*e);
+      any = true;
+    }
+  if (!any) report("writing failed");
+}
+
+bool open_outputs(Session& s) {
+  if (s.want_avi && !render_avi_open(s.avi, s.container == RENDER_AVI ? s.opt.out : s.opt.out + ".avi", s.opt.fps))
+    return false;
+  if (s.want_wav && !render_wav_open(s.wav, s.opt.wav)) return false;
+  if (s.want_png && !render_png_open(s.pngs, s.opt.png_dir)) return false;
+  return true;
+}
+
+// Hands the finished AVI to ffmpeg; the result replaces the output only when
+// ffmpeg succeeded.
+bool encode_with_ffmpeg(Session& s, const std::string& ffmpeg) {
+  RenderFile result;
+  if (!render_file_reserve(result, s.opt.out)) {
+    report(result.error);
+    return false;
+  }
+  const std::string target = result.temp.empty() ? result.path : result.temp;
+  std::fprintf(stderr, "kvtool render: encoding %s with ffmpeg\n", s.opt.out.c_str());
+  std::string message;
+  const int status = render_run_program(
+      ffmpeg, render_ffmpeg_args(s.avi.out.temp, target, s.container == RENDER_WEBM ? "webm" : "mp4"), message);
+  render_file_discard(s.avi.out);
+  if (status != 0) {
+    report("can't write " + s.opt.out + ": " + message);
+    render_file_discard(result);
+    return false;
+  }
+  if (!render_file_commit(result)) {
+    report(result.error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RenderContainer render_container_of(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return RENDER_NONE;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "avi") return RENDER_AVI;
+  if (ext == "mp4") return RENDER_MP4;
+  if (ext == "webm") return RENDER_WEBM;
+  return RENDER_NONE;
+}
+
+bool render_position_reached(int32_t order, int32_t row, int32_t to_order, int32_t to_row) {
+  return order > to_order || (order == to_order && row >= to_row);
+}
+
+int render_run(const RenderOptions& options) {
+  // One render a process: the hooks reach it through the host configuration.
+  static Session s;
+  s = Session{};
+  s.opt = options;
+  s.container = options.out.empty() ? RENDER_NONE : render_container_of(options.out);
+  s.want_avi = s.container != RENDER_NONE;
+  s.want_wav = !options.wav.empty();
+  s.want_png = !options.png_dir.empty();
+  if (s.container == RENDER_MP4 || s.container == RENDER_WEBM) s.jpeg_quality = JPEG_QUALITY_INTERMEDIATE;
+
+  // Before anything is rendered: a missing encoder is known at once.
+  std::string ffmpeg;
+  if (s.container == RENDER_MP4 || s.container == RENDER_WEBM) {
+    ffmpeg = render_find_program("ffmpeg");
+    if (ffmpeg.empty()) {
+      report("writing " + options.out + " needs ffmpeg, which is not on the PATH; install it "
+             "(Debian: apt-get install ffmpeg) or write an .avi");
+      return 1;
+    }
+  }
+  if (!open_outputs(s)) {
+    report_errors(s);
+    discard_all(s);
+    return 1;
+  }
+
+  render_progress_start(s.progress, options.frames);
+  HostConfig config;
+  config.monitor = MonitorKind::OFFSCREEN;
+  config.time = KitTime::VIRTUAL;
+  config.display_hz = options.fps;
+  config.on_frame = on_frame;
+  config.on_audio = on_audio;
+  config.ctx = &s;
+  korvane_run(config);
+  render_progress_end(s.progress, s.shown, s.written, s.last.order, s.last.row);
+
+  if (s.failed) {
+    report_errors(s);
+    discard_all(s);
+    return 1;
+  }
+  if (s.written == 0) {
+    char position[32];
+    std::snprintf(position, sizeof position, "%d:%d", options.skip_order, options.skip_row);
+    report(options.skip ? std::string("the show ended before the song reached ") + position + "; nothing was written"
+                        : std::string("the show ended before its first frame; nothing was written"));
+    discard_all(s);
+    return 1;
+  }
+  if ((s.want_avi && !render_avi_finish(s.avi)) || (s.want_wav && !render_wav_finish(s.wav))) {
+    report_errors(s);
+    discard_all(s);
+    return 1;
+  }
+  if (s.container == RENDER_MP4 || s.container == RENDER_WEBM) {
+    if (!encode_with_ffmpeg(s, ffmpeg)) {
+      discard_all(s);
+      return 1;
+    }
+  } else if (s.want_avi && !render_file_commit(s.avi.out)) {
+    report_errors(s);
+    discard_all(s);
+    return 1;
+  }
+  if (s.want_wav && !render_file_commit(s.wav.out)) {
+    report_errors(s);
+    discard_all(s);
+    return 1;
+  }
+  return 0;
+}

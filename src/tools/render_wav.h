@@ -1,0 +1,19 @@
+// The offline renderer's sound track as a WAV file: 16-bit stereo PCM at
+// 44100 Hz, its two sizes filled in when the recording ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/render_file.h"
+
+struct RenderWav {
+  RenderFile out;
+  int64_t frames = 0;  // audio frames (one sample per channel) written
+};
+
+bool render_wav_open(RenderWav& wav, const std::string& path);
+bool render_wav_audio(RenderWav& wav, const int16_t* samples, int32_t frames);
+// Writes the sizes and closes; the file keeps its temporary name until
+// render_file_commit(wav.out).
+bool render_wav_finish(RenderWav& wav);
