@@ -233,13 +233,16 @@ void on_frame(void* ctx, const uint8_t* rgb, int w, int h) {
 }
 
 // Runs the show in a child over the fixture archive and the given module at
-// 60 Hz; the child reports its log on stderr after the closing text.
+// 60 Hz; the child reports its log on stderr after the closing text. Its
+// standard input holds Escapes, which a virtual-time run must not read.
 ChildResult run_show(const FixtureModule& module, RunLog log) {
   TempDir dir;
   write_fixture_archive(dir.file("kv.dat"));
   write_fixture_module(dir.file("kv.xm"), module);
+  write_file(dir.file("keys"), "\x1b\x1b\x1b");
   return run_in_child(
       [&] {
+        if (!std::freopen("keys", "rb", stdin)) std::exit(99);
         HostConfig config;
         config.monitor = MonitorKind::OFFSCREEN;
         config.time = KitTime::VIRTUAL;

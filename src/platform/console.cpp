@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/host.h"
 #include "platform/monitor.h"
 
 namespace {
@@ -116,8 +117,16 @@ void console_clear_keys() {
   queue_count = 0;
 }
 
+namespace {
+
+// A run in virtual time (the offline renderer, the end-to-end tests) takes
+// keys only from its hooks, so that it plays the same whatever the terminal.
+bool keys_from_queue_only() { return host_config().time == KitTime::VIRTUAL; }
+
+}  // namespace
+
 bool console_key_waiting() {
-  if (queue_count == 0) {
+  if (queue_count == 0 && !keys_from_queue_only()) {
     if (monitor_is_window()) monitor_pump_events(0);
     else read_stdin(0);
   }
@@ -125,6 +134,7 @@ bool console_key_waiting() {
 }
 
 int console_read_key() {
+  if (queue_count == 0 && keys_from_queue_only()) return KEY_ESCAPE;
   while (queue_count == 0) {
     if (monitor_is_window()) {
       monitor_pump_events(100);
