@@ -101,9 +101,25 @@ int pop_key() {
 
 }  // namespace
 
+namespace {
+bool mid_line = false;  // the last console_putc left the cursor inside a line
+}  // namespace
+
 void console_putc(char c) {
   std::fputc(c, stdout);
   std::fflush(stdout);
+  mid_line = c != '\n';
+}
+
+void console_text_screen_cleared() {
+  // The real mode set wiped the screen; a terminal keeps its scrollback, so
+  // at least the text that follows starts on a line of its own. Output to a
+  // file or pipe stays exactly what the program wrote.
+  if (mid_line && isatty(STDOUT_FILENO)) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  mid_line = false;
 }
 
 void console_push_key(int key) {

@@ -13,6 +13,10 @@ inline constexpr int KEY_ESCAPE = 27;  // also closing the window
 // everything printed through stdio before it (progress dots).
 void console_putc(char c);
 
+// The card went back to text mode, which clears a real screen: on a
+// terminal, a line left open by console_putc (the progress dots) is ended.
+void console_text_screen_cleared();
+
 // True when a key is waiting. Never blocks. Keys come from the monitor's
 // window while one is open (its events are pumped here), otherwise from the
 // terminal (raw and without echo; the settings come back at exit) or, when

@@ -181,6 +181,7 @@ void monitor_mode_changed(bool graphics) {
     mon.pace = false;
   } else if (!graphics && mon.open) {
     if (mon.window) close_window();
+    console_text_screen_cleared();
     mon.open = false;
     mon.window = false;
     mon.showing = false;
