@@ -19,6 +19,7 @@ namespace {
 constexpr int PENDING_SLOTS = 16;
 constexpr size_t PENDING_PATH = 4096;
 char pending[PENDING_SLOTS][PENDING_PATH];
+// 0: free, 1: a temporary file, 2: a folder made for the outputs.
 volatile sig_atomic_t pending_used[PENDING_SLOTS];
 
 constexpr int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -26,12 +27,15 @@ using SignalHandler = void (*)(int);
 SignalHandler previous_handler[64];
 bool exit_hook_installed = false;
 
+// Files first, so that the folders they were in are empty by then.
 void remove_pending() {
-  for (int i = 0; i < PENDING_SLOTS; ++i)
-    if (pending_used[i]) {
-      unlink(pending[i]);
-      pending_used[i] = 0;
-    }
+  for (int kind = 1; kind <= 2; ++kind)
+    for (int i = 0; i < PENDING_SLOTS; ++i)
+      if (pending_used[i] == kind) {
+        if (kind == 1) unlink(pending[i]);
+        else rmdir(pending[i]);
+        pending_used[i] = 0;
+      }
 }
 
 void on_fatal_signal(int sig) {
@@ -45,12 +49,12 @@ void on_fatal_signal(int sig) {
   std::raise(sig);
 }
 
-void track(const std::string& temp) {
-  if (temp.size() >= PENDING_PATH) return;
+void track(const std::string& path, int kind = 1) {
+  if (path.size() >= PENDING_PATH) return;
   for (int i = 0; i < PENDING_SLOTS; ++i)
     if (!pending_used[i]) {
-      std::memcpy(pending[i], temp.c_str(), temp.size() + 1);
-      pending_used[i] = 1;
+      std::memcpy(pending[i], path.c_str(), path.size() + 1);
+      pending_used[i] = kind;
       return;
     }
 }
@@ -130,6 +134,13 @@ void render_file_guard_signals() {
   }
 }
 
+void render_file_track_folder(const std::string& dir) {
+  render_file_guard_signals();
+  track(dir, 2);
+}
+
+void render_file_keep_folder(const std::string& dir) { untrack(dir); }
+
 bool render_file_open(RenderFile& f, const std::string& path) {
   const int fd = create(f, path);
   if (fd < 0) return false;
@@ -140,8 +151,6 @@ bool render_file_open(RenderFile& f, const std::string& path) {
     render_file_discard(f);
     return false;
   }
-  // Frames arrive in pieces of a few kilobytes; write them in larger blocks.
-  std::setvbuf(f.file, nullptr, _IOFBF, 1 << 20);
   return true;
 }
 

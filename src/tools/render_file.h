@@ -39,6 +39,11 @@ bool render_file_commit(RenderFile& f);
 // Closes and removes the temporary file (a file written in place stays).
 void render_file_discard(RenderFile& f);
 
+// A folder made for the outputs is removed, when empty, by an exit or signal
+// that comes before render_file_keep_folder.
+void render_file_track_folder(const std::string& dir);
+void render_file_keep_folder(const std::string& dir);
+
 // Temporary files left behind by an exit or a fatal signal (Ctrl-C) are
 // removed. Installed by the first render_file_open; call it again after
 // other code has set its own signal handlers, which are then chained.

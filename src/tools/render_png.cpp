@@ -29,6 +29,7 @@ bool render_png_open(RenderPngs& pngs, const std::string& dir) {
     return false;
   }
   pngs.created = true;
+  render_file_track_folder(pngs.dir);
   return true;
 }
 
@@ -88,9 +89,17 @@ bool render_png_frame(RenderPngs& pngs, const uint8_t* rgb, int32_t width, int32
   return true;
 }
 
+void render_png_finish(RenderPngs& pngs) {
+  if (pngs.created) render_file_keep_folder(pngs.dir);
+  pngs.created = false;
+}
+
 void render_png_discard(RenderPngs& pngs) {
   for (int64_t n = 0; n < pngs.count; ++n) unlink(render_png_name(pngs, n).c_str());
   pngs.count = 0;
-  if (pngs.created) rmdir(pngs.dir.c_str());
+  if (pngs.created) {
+    rmdir(pngs.dir.c_str());
+    render_file_keep_folder(pngs.dir);  // nothing left to track
+  }
   pngs.created = false;
 }

@@ -16,6 +16,8 @@ struct RenderPngs {
 bool render_png_open(RenderPngs& pngs, const std::string& dir);
 // Writes the next frame: width x height RGB bytes, rows top first.
 bool render_png_frame(RenderPngs& pngs, const uint8_t* rgb, int32_t width, int32_t height);
+// The sequence is complete: the folder stays whatever happens next.
+void render_png_finish(RenderPngs& pngs);
 // Removes every frame this run wrote, and the folder if this run made it.
 void render_png_discard(RenderPngs& pngs);
 // The name of frame n inside the folder.

@@ -240,5 +240,6 @@ int render_run(const RenderOptions& options) {
     discard_all(s);
     return 1;
   }
+  render_png_finish(s.pngs);
   return 0;
 }

@@ -1,0 +1,438 @@
+// kvtool render and capture-test end to end over fixture data: the AVI's two
+// streams and index, equal durations, repeatable bytes, skipping, the PNG
+// and WAV outputs, and every failure leaving nothing behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/kit_timing.h"
+#include "support/child.h"
+#include "support/fixture_data.h"
+#include "support/fixture_module.h"
+
+namespace {
+
+uint32_t u32(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+// ---- a small RIFF reader ---------------------------------------------------
+
+struct Chunk {
+  std::string tag;  // for a LIST: "LIST"
+  size_t data;      // offset of the payload
+  uint32_t size;
+};
+
+// The chunks in b[begin, end); a chunk running past end fails the test.
+std::vector<Chunk> chunks_in(const std::string& b, size_t begin, size_t end) {
+  std::vector<Chunk> out;
+  size_t at = begin;
+  while (at + 8 <= end) {
+    Chunk c{b.substr(at, 4), at + 8, u32(b, at + 4)};
+    EXPECT_LE(c.data + c.size, end) << c.tag << " at " << at << " runs past its list";
+    if (c.data + c.size > end) break;
+    out.push_back(c);
+    at = c.data + c.size + (c.size & 1);
+  }
+  EXPECT_EQ(at, end) << "trailing bytes in a list";
+  return out;
+}
+
+const Chunk* find(const std::vector<Chunk>& cs, const std::string& b, const char* tag, const char* list_type = nullptr) {
+  for (const Chunk& c : cs)
+    if (c.tag == tag && (!list_type || b.substr(c.data, 4) == list_type)) return &c;
+  return nullptr;
+}
+
+struct Stream {
+  std::string type, handler;
+  uint32_t scale = 0, rate = 0, length = 0, sample_size = 0;
+  std::string format;  // the strf payload
+};
+
+struct Avi {
+  uint32_t total_frames = 0, streams = 0, width = 0, height = 0, flags = 0;
+  std::vector<Stream> stream;
+  std::vector<Chunk> movi;
+  size_t movi_id = 0;  // offset of the "movi" identifier
+  std::vector<std::pair<std::string, std::pair<uint32_t, uint32_t>>> index;  // tag, (offset, size)
+};
+
+Avi parse_avi(const std::string& b) {
+  Avi a;
+  EXPECT_GE(b.size(), 12u);
+  if (b.size() < 12) return a;
+  EXPECT_EQ(b.substr(0, 4), "RIFF");
+  EXPECT_EQ(b.substr(8, 4), "AVI ");
+  EXPECT_EQ(u32(b, 4), b.size() - 8) << "RIFF size";
+  const std::vector<Chunk> top = chunks_in(b, 12, b.size());
+  const Chunk* hdrl = find(top, b, "LIST", "hdrl");
+  const Chunk* movi = find(top, b, "LIST", "movi");
+  const Chunk* idx1 = find(top, b, "idx1");
+  EXPECT_TRUE(hdrl && movi && idx1);
+  if (!hdrl || !movi || !idx1) return a;
+  const std::vector<Chunk> h = chunks_in(b, hdrl->data + 4, hdrl->data + hdrl->size);
+  const Chunk* avih = find(h, b, "avih");
+  EXPECT_TRUE(avih);
+  if (!avih) return a;
+  a.flags = u32(b, avih->data + 12);
+  a.total_frames = u32(b, avih->data + 16);
+  a.streams = u32(b, avih->data + 24);
+  a.width = u32(b, avih->data + 32);
+  a.height = u32(b, avih->data + 36);
+  for (const Chunk& c : h) {
+    if (c.tag != "LIST" || b.substr(c.data, 4) != "strl") continue;
+    const std::vector<Chunk> s = chunks_in(b, c.data + 4, c.data + c.size);
+    const Chunk* strh = find(s, b, "strh");
+    const Chunk* strf = find(s, b, "strf");
+    EXPECT_TRUE(strh && strf);
+    if (!strh || !strf) continue;
+    Stream st;
+    st.type = b.substr(strh->data, 4);
+    st.handler = b.substr(strh->data + 4, 4);
+    st.scale = u32(b, strh->data + 20);
+    st.rate = u32(b, strh->data + 24);
+    st.length = u32(b, strh->data + 32);
+    st.sample_size = u32(b, strh->data + 44);
+    st.format = b.substr(strf->data, strf->size);
+    a.stream.push_back(st);
+  }
+  a.movi_id = movi->data;
+  a.movi = chunks_in(b, movi->data + 4, movi->data + movi->size);
+  for (size_t e = idx1->data; e + 16 <= idx1->data + idx1->size; e += 16)
+    a.index.push_back({b.substr(e, 4), {u32(b, e + 8), u32(b, e + 12)}});
+  return a;
+}
+
+// ---- running kvtool ----------------------------------------------------------
+
+// A folder holding the fixture archive and a module, as the show expects.
+struct ShowDir {
+  TempDir dir;
+  explicit ShowDir(const FixtureModule& module, bool with_archive = true) {
+    if (with_archive) write_fixture_archive(dir.file("kv.dat"));
+    write_fixture_module(dir.file("kv.xm"), module);
+  }
+  std::string file(const std::string& name) const { return dir.file(name); }
+  ChildResult render(std::vector<std::string> args, const std::vector<std::string>& env = {}) const {
+    args.insert(args.begin(), {KVTOOL_PATH, "render"});
+    return run_program(args, dir.path(), "", env);
+  }
+  // The names in the folder besides the show's own two files.
+  std::vector<std::string> outputs() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name != "kv.dat" && name != "kv.xm") names.push_back(name);
+    }
+    return names;
+  }
+};
+
+std::string diagnostics(const ChildResult& r) { return "status " + std::to_string(r.status) + "\n" + r.out + r.err; }
+
+// Audio frames in the first n display periods at 60 Hz.
+int64_t audio_frames_at_60(int64_t n) { return kit_period_end_frame(n, 44100, kit_sync_ticks_for(60)); }
+
+// The kit's mixer dithers its 16-bit output with random noise, so the sound
+// of two runs may differ by a few steps; every other byte must be the same.
+constexpr int DITHER_STEPS = 4;
+
+void expect_pcm_close(const std::string& a, const std::string& b, const char* what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  int worst = 0;
+  for (size_t i = 0; i + 1 < a.size(); i += 2) {
+    const int x = static_cast<int16_t>(static_cast<uint8_t>(a[i]) | static_cast<uint8_t>(a[i + 1]) << 8);
+    const int y = static_cast<int16_t>(static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8);
+    worst = std::max(worst, std::abs(x - y));
+  }
+  EXPECT_LE(worst, DITHER_STEPS) << what;
+}
+
+// The AVI's bytes with the sound blanked out, and the sound on its own.
+std::pair<std::string, std::string> split_avi(std::string b) {
+  std::string pcm;
+  for (const Chunk& c : parse_avi(b).movi)
+    if (c.tag == "01wb") {
+      pcm += b.substr(c.data, c.size);
+      std::fill(b.begin() + static_cast<std::ptrdiff_t>(c.data), b.begin() + static_cast<std::ptrdiff_t>(c.data + c.size), '\0');
+    }
+  return {b, pcm};
+}
+
+bool have_program(const char* name) {
+  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+TEST(Render, ThirtyFramesMakeTwoStreamsOfEqualLengthAndTheSameBytesTwice) {
+  const ShowDir show(fixture_endless());
+  const ChildResult r = show.render({"--out", "show.avi", "--wav", "show.wav", "--frames", "30"});
+  ASSERT_EQ(r.status, 0) << diagnostics(r);
+  EXPECT_NE(r.err.find("30 frames written"), std::string::npos) << r.err;
+  const std::string b = read_file(show.file("show.avi"));
+  const Avi a = parse_avi(b);
+  EXPECT_EQ(a.total_frames, 30u);
+  EXPECT_EQ(a.streams, 2u);
+  EXPECT_EQ(a.width, 640u);
+  EXPECT_EQ(a.height, 480u);
+  EXPECT_EQ(a.flags & 0x10, 0x10u) << "has an index";
+  ASSERT_EQ(a.stream.size(), 2u);
+  const Stream& v = a.stream[0];
+  const Stream& s = a.stream[1];
+  EXPECT_EQ(v.type, "vids");
+  EXPECT_EQ(v.handler, "MJPG");
+  EXPECT_EQ(v.rate / v.scale, 60u);
+  EXPECT_EQ(v.length, 30u);
+  ASSERT_GE(v.format.size(), 20u);
+  EXPECT_EQ(u32(v.format, 4), 640u);
+  EXPECT_EQ(u32(v.format, 8), 480u);
+  EXPECT_EQ(v.format.substr(16, 4), "MJPG");
+  EXPECT_EQ(s.type, "auds");
+  EXPECT_EQ(s.rate / s.scale, 44100u);
+  EXPECT_EQ(s.sample_size, 4u);
+  ASSERT_GE(s.format.size(), 16u);
+  EXPECT_EQ(u32(s.format, 0), 1u | 2u << 16) << "PCM, two channels";
+  EXPECT_EQ(u32(s.format, 4), 44100u);
+  EXPECT_EQ(u32(s.format, 12), 4u | 16u << 16) << "4-byte frames of 16-bit samples";
+
+  // The movi list alternates a frame and its display period of sound.
+  const int64_t audio = audio_frames_at_60(30);
+  EXPECT_EQ(s.length, audio);
+  ASSERT_EQ(a.movi.size(), 60u);
+  int64_t pcm_bytes = 0;
+  std::string pcm;
+  for (size_t i = 0; i < a.movi.size(); ++i) {
+    const Chunk& c = a.movi[i];
+    if (i % 2 == 0) {
+      ASSERT_EQ(c.tag, "00dc") << i;
+      EXPECT_EQ(b.substr(c.data, 2), "\xFF\xD8") << "a JPEG starts each frame";
+      EXPECT_EQ(b.substr(c.data + c.size - 2, 2), "\xFF\xD9");
+    } else {
+      ASSERT_EQ(c.tag, "01wb") << i;
+      EXPECT_EQ(c.size, 4 * (audio_frames_at_60(i / 2 + 1) - audio_frames_at_60(i / 2))) << "period " << i / 2;
+      pcm_bytes += c.size;
+      pcm += b.substr(c.data, c.size);
+    }
+  }
+  EXPECT_EQ(pcm_bytes, 4 * audio);
+  // Every chunk is indexed where it stands, from the movi identifier.
+  ASSERT_EQ(a.index.size(), a.movi.size());
+  for (size_t i = 0; i < a.index.size(); ++i) {
+    EXPECT_EQ(a.index[i].first, a.movi[i].tag);
+    EXPECT_EQ(a.movi_id + a.index[i].second.first + 8, a.movi[i].data) << i;
+    EXPECT_EQ(a.index[i].second.second, a.movi[i].size);
+  }
+
+  // The WAV holds the same sound.
+  const std::string wav = read_file(show.file("show.wav"));
+  ASSERT_EQ(wav.size(), 44 + pcm.size());
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(u32(wav, 4), wav.size() - 8);
+  EXPECT_EQ(u32(wav, 40), pcm.size());
+  EXPECT_EQ(wav.substr(44), pcm);
+  EXPECT_NE(pcm.find_first_not_of('\0'), std::string::npos) << "the fixture song is audible";
+
+  // Nothing else is left in the folder, and a second run gives the same bytes.
+  EXPECT_EQ(show.outputs().size(), 2u);
+  const ChildResult again = show.render({"--out", "show.avi", "--wav", "show.wav", "--frames", "30"});
+  ASSERT_EQ(again.status, 0) << diagnostics(again);
+  const auto [first_rest, first_pcm] = split_avi(b);
+  const auto [second_rest, second_pcm] = split_avi(read_file(show.file("show.avi")));
+  EXPECT_TRUE(first_rest == second_rest) << "the AVI's header, frames or index differ between runs";
+  expect_pcm_close(first_pcm, second_pcm, "the AVI's sound");
+  const std::string wav2 = read_file(show.file("show.wav"));
+  ASSERT_EQ(wav2.size(), wav.size());
+  EXPECT_EQ(wav2.substr(0, 44), wav.substr(0, 44));
+  expect_pcm_close(wav2.substr(44), wav.substr(44), "the WAV's sound");
+
+  if (!have_program("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  const ChildResult probe = run_program(
+      {"/bin/sh", "-c",
+       "ffprobe -v error -count_frames -show_entries "
+       "stream=codec_name,width,height,r_frame_rate,sample_rate,channels,nb_read_frames -of compact=p=0 show.avi"},
+      show.dir.path());
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  EXPECT_NE(probe.out.find("codec_name=mjpeg|width=640|height=480|r_frame_rate=60/1|nb_read_frames=30"),
+            std::string::npos)
+      << probe.out;
+  EXPECT_NE(probe.out.find("codec_name=pcm_s16le|sample_rate=44100|channels=2"), std::string::npos) << probe.out;
+}
+
+// A show that ends by itself: every presented frame is written with its
+// sound, and the two streams last as long as each other.
+TEST(Render, AWholeShowEndsWithEqualStreams) {
+  const ShowDir show(fixture_quick_end());
+  const ChildResult r = show.render({"--out", "all.avi", "--fps", "50"});
+  ASSERT_EQ(r.status, 0) << diagnostics(r);
+  EXPECT_NE(r.out.find("C:\\TESSEL\\"), std::string::npos) << "the show's closing text";
+  const Avi a = parse_avi(read_file(show.file("all.avi")));
+  ASSERT_EQ(a.stream.size(), 2u);
+  EXPECT_EQ(a.stream[0].rate / a.stream[0].scale, 50u);
+  EXPECT_GT(a.total_frames, 10u);
+  EXPECT_EQ(a.stream[1].length, kit_period_end_frame(a.total_frames, 44100, kit_sync_ticks_for(50)));
+}
+
+// Skipping runs the same show without writing: the frames and sound from
+// the skip point on are those a full run has there.
+TEST(Render, SkipToWritesWhatAFullRunHasFromThatPosition) {
+  const ShowDir show(fixture_endless());
+  ChildResult full = show.render({"--png", "full", "--wav", "full.wav", "--frames", "150"});
+  ASSERT_EQ(full.status, 0) << diagnostics(full);
+  const ChildResult part = show.render({"--png", "part", "--wav", "part.wav", "--frames", "5", "--skip-to", "1:0"});
+  ASSERT_EQ(part.status, 0) << diagnostics(part);
+
+  std::vector<std::string> full_frames;
+  for (int i = 0; i < 150; ++i) full_frames.push_back(read_file(show.file("full/frame_" + std::string(6 - std::to_string(i).size(), '0') + std::to_string(i) + ".png")));
+  ASSERT_FALSE(full_frames.back().empty());
+  std::vector<std::string> part_frames;
+  for (int i = 0; i < 5; ++i) part_frames.push_back(read_file(show.file("part/frame_00000" + std::to_string(i) + ".png")));
+  EXPECT_FALSE(std::filesystem::exists(show.file("part/frame_000005.png")));
+
+  // Position 1:0 is row step 16 of the fixture song; the first frame drawn
+  // there is the first whose period starts at or after that row's first frame.
+  const FixtureModule m = fixture_endless();
+  int64_t k = 0;
+  while (audio_frames_at_60(k) < fixture_row_start_frame(m, 16)) ++k;
+  ASSERT_LT(k + 5, 150);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(part_frames[i] == full_frames[k + i]) << "frame " << i << " of the skip run";
+  EXPECT_FALSE(part_frames[0] == full_frames[k - 1]);
+
+  const std::string full_wav = read_file(show.file("full.wav"));
+  const std::string part_wav = read_file(show.file("part.wav"));
+  const size_t from = 44 + 4 * static_cast<size_t>(audio_frames_at_60(k));
+  const size_t bytes = 4 * static_cast<size_t>(audio_frames_at_60(k + 5) - audio_frames_at_60(k));
+  ASSERT_EQ(part_wav.size(), 44 + bytes);
+  ASSERT_GE(full_wav.size(), from + bytes);
+  expect_pcm_close(part_wav.substr(44), full_wav.substr(from, bytes), "the sound of the same periods");
+}
+
+TEST(Render, OptionErrorsAreUsageErrors) {
+  const ShowDir show(fixture_endless());
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{}, "nothing to write"},
+      {{"--frames", "3"}, "nothing to write"},
+      {{"--loud"}, "unknown option"},
+      {{"--out", "x.mov"}, ".avi, .mp4 or .webm"},
+      {{"--out"}, "--out needs"},
+      {{"--out", "x.avi", "--fps", "0"}, "--fps"},
+      {{"--out", "x.avi", "--fps", "60x"}, "--fps"},
+      {{"--out", "x.avi", "--frames", "-4"}, "--frames"},
+      {{"--out", "x.avi", "--skip-to", "3"}, "ORDER:ROW"},
+      {{"--out", "x.avi", "--skip-to", "3:256"}, "ORDER:ROW"},
+      {{"--out", "x.avi", "extra"}, "no file names"},
+  };
+  for (const auto& c : cases) {
+    const ChildResult r = show.render(c.args);
+    EXPECT_EQ(r.status, 2) << c.says << "\n" << diagnostics(r);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("usage: kvtool render"), std::string::npos) << r.out;
+    EXPECT_TRUE(show.outputs().empty());
+  }
+}
+
+// Failures leave no file behind, not even the outputs that could be written.
+TEST(Render, FailuresLeaveNothingBehind) {
+  const ShowDir show(fixture_endless());
+  // A full disk mid-render (the song never ends; the sound fails as soon as
+  // a buffer's worth is flushed): the show stops, and the AVI and the frames
+  // that were fine go too.
+  ChildResult r = show.render({"--out", "x.avi", "--png", "frames", "--wav", "/dev/full", "--frames", "100000"});
+  EXPECT_EQ(r.status, 1) << diagnostics(r);
+  EXPECT_NE(r.out.find("C:\\TESSEL\\"), std::string::npos) << "the show was stopped and shut down";
+  EXPECT_NE(r.err.find("can't write /dev/full: No space left on device"), std::string::npos) << r.err;
+  EXPECT_TRUE(show.outputs().empty()) << show.outputs().front();
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is written in place, never replaced";
+
+  // A folder that does not exist: known before the show starts.
+  r = show.render({"--out", "none/x.avi"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("can't create none/x.avi: No such file or directory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "") << "nothing rendered";
+
+  // A position the song never reaches.
+  const ShowDir quick(fixture_quick_end());
+  r = quick.render({"--out", "x.avi", "--skip-to", "200:0"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("before the song reached 200:0"), std::string::npos) << r.err;
+  EXPECT_TRUE(quick.outputs().empty());
+
+  // An encoder that is not there: said at once.
+  r = show.render({"--out", "x.mp4"}, {"PATH=/nonexistent"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("needs ffmpeg"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(show.outputs().empty());
+}
+
+TEST(Render, MissingDataFailsAsTheShowDoes) {
+  const ShowDir no_archive(fixture_endless(), false);
+  ChildResult r = no_archive.render({"--out", "x.avi", "--wav", "x.wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("error loading data"), std::string::npos) << r.out;
+  EXPECT_TRUE(no_archive.outputs().empty());
+
+  const ShowDir no_module(fixture_endless());
+  std::filesystem::remove(no_module.file("kv.xm"));
+  r = no_module.render({"--out", "x.avi", "--png", "frames"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err.rfind("MIDAS Error: ", 0), 0u) << r.err;
+  EXPECT_TRUE(no_module.outputs().empty());
+}
+
+TEST(Render, EncodesMp4ThroughFfmpeg) {
+  if (!have_program("ffmpeg") || !have_program("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  const ShowDir show(fixture_endless());
+  const ChildResult r = show.render({"--out", "clip.mp4", "--frames", "12"});
+  ASSERT_EQ(r.status, 0) << diagnostics(r);
+  EXPECT_EQ(show.outputs(), std::vector<std::string>{"clip.mp4"}) << "the intermediate AVI is gone";
+  const ChildResult probe = run_program(
+      {"/bin/sh", "-c", "ffprobe -v error -show_entries stream=codec_name,width,height -of compact=p=0 clip.mp4"},
+      show.dir.path());
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  EXPECT_NE(probe.out.find("codec_name=h264|width=640|height=480"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("codec_name=aac"), std::string::npos) << probe.out;
+}
+
+TEST(CaptureTest, WritesFilesThatOtherProgramsRead) {
+  TempDir dir;
+  const ChildResult r = run_program({KVTOOL_PATH, "capture-test", dir.file("out")});
+  ASSERT_EQ(r.status, 0) << diagnostics(r);
+  EXPECT_EQ(read_file(dir.file("out/rgb.tga")).size(), 18 + 192000u);
+  EXPECT_EQ(read_file(dir.file("out/indexed.tga")).size(), 18 + 768 + 64000u);
+  EXPECT_EQ(read_file(dir.file("out/test.avi")).size(), 578128u);
+
+  const ChildResult bad = run_program({KVTOOL_PATH, "capture-test", "/dev/null"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("not a folder"), std::string::npos) << bad.err;
+
+  if (have_program("ffprobe")) {
+    const ChildResult probe = run_program(
+        {"/bin/sh", "-c",
+         "ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames "
+         "-of compact=p=0 out/test.avi"},
+        dir.path());
+    EXPECT_EQ(probe.out, "codec_name=rawvideo|width=320|height=200|r_frame_rate=25/1|nb_read_frames=3\n") << probe.err;
+  }
+  if (have_program("identify")) {
+    const ChildResult id =
+        run_program({"/bin/sh", "-c", "identify -format '%m %wx%h\\n' out/rgb.tga out/indexed.tga"}, dir.path());
+    EXPECT_EQ(id.status, 0) << id.err;
+    EXPECT_EQ(id.out, "TGA 320x200\nTGA 320x200\n");
+  }
+}
+
+}  // namespace
