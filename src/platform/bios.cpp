@@ -61,7 +61,7 @@ void mode_info(Machine& m, RealModeRegs& r) {
   uint8_t block[256] = {};
   put16(block + 0, mode->attributes);
   block[2] = 0x07;  // window A: present, readable, writable
-  put16(block + 4, 64);
+  put16(block + 4, m.config.window_granularity_kib);
   put16(block + 6, 64);
   put16(block + 8, 0xA000);
   put16(block + 16, pitch);

@@ -78,6 +78,11 @@ inline uint32_t planar_index(uint32_t offset, uint32_t plane) {
   return ((offset & (VGA_PLANE_BYTES - 1)) << 2) | plane;
 }
 
+// Where window A starts in video memory: its position counts granules.
+inline uint64_t window_base(const Machine& m) {
+  return uint64_t{m.window_pos} * m.config.window_granularity_kib * 1024;
+}
+
 }  // namespace
 
 CardConfig card_default_config() {
@@ -178,7 +183,7 @@ void card_load_mode13_registers(Machine& m) {
 void vga_window_write(Machine& m, uint32_t offset, const uint8_t* src, uint32_t n) {
   uint8_t* vram = m.vram.get();
   if (m.kind == CardKind::VBE) {
-    uint64_t at = uint64_t{m.window_pos} * VGA_WINDOW_BYTES + offset;
+    uint64_t at = window_base(m) + offset;
     for (uint32_t i = 0; i < n; ++i, ++at)
       if (at < m.vram_size) vram[at] = src[i];
     return;
@@ -208,7 +213,7 @@ void vga_window_fill(Machine& m, uint32_t offset, uint8_t value, uint32_t n) {
 void vga_window_read(Machine& m, uint32_t offset, uint8_t* dst, uint32_t n) {
   const uint8_t* vram = m.vram.get();
   if (m.kind == CardKind::VBE) {
-    uint64_t at = uint64_t{m.window_pos} * VGA_WINDOW_BYTES + offset;
+    uint64_t at = window_base(m) + offset;
     for (uint32_t i = 0; i < n; ++i, ++at) dst[i] = at < m.vram_size ? vram[at] : 0xFF;
     return;
   }

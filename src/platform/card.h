@@ -48,6 +48,9 @@ struct CardConfig {
   uint16_t memory_blocks = 64;       // video memory in 64 KiB blocks
   uint32_t lfb_base = 0xE0000000u;   // physical address of the linear frame buffer
   uint16_t vbe_version = 0x0200;
+  // Window A moves in steps of this many KiB (the granularity every mode
+  // reports); 64 on most cards, 4 on some older ones.
+  uint16_t window_granularity_kib = 64;
 };
 
 // A typical VBE 2.0 card of the show's time: 4 MiB and every mode the show and
@@ -76,5 +79,6 @@ void card_dac_entry(int index, uint8_t rgb[3]);
 // offset o is vram[o * 4 + p].
 uint8_t* card_vram();
 uint32_t card_vram_size();
-// The position of window A (in 64 KiB units) last set through VBE 4F05h.
+// The position of window A last set through VBE 4F05h, in units of the
+// card's window granularity.
 uint32_t card_window_position();

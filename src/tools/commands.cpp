@@ -6,6 +6,7 @@
 
 // Keep the table in alphabetical order; help lists it as it stands.
 const ToolCommand tool_commands[] = {
+    {"alt", "[--choice N] [--frames N] [--png FILE]", "play a 320x200 true-colour animation through an alternative output mode picked from the menu (or write the monitor's view of the last frame to FILE)", cmd_alt},
     {"capture-test", "DIR", "write rgb.tga, indexed.tga and a three-frame test.avi into DIR through the capture writers", cmd_capture_test},
     {"contact-sheet", "ARCHIVE OUT.png", "draw every catalogue picture of an archive, labelled, on one PNG sheet", cmd_contact_sheet},
     {"extract", "[--force] ARCHIVE DIR [NAME...]", "write an archive's members (or the named ones) as files in DIR", cmd_extract},
@@ -16,6 +17,7 @@ const ToolCommand tool_commands[] = {
     {"play", "FILE.xm [--seconds N] [--realtime]", "play a module through the sound kit, printing '<ms> <order> <row>' at each row change", cmd_play},
     {"render", "[--out FILE.avi|.mp4|.webm] [--png DIR] [--wav FILE] [--fps N] [--frames N] [--skip-to ORDER:ROW]", "run the whole show offline over ./kv.dat and ./kv.xm and write its picture and sound to files", cmd_render},
     {"screen-test", "[--png FILE]", "show a test picture in 640x480x8 through the show's own display path (or write the monitor's view to FILE)", cmd_screen_test},
+    {"test-pattern", "", "write the 2048x2048 checkerboard test pattern to test.raw in the current directory", cmd_test_pattern},
     {"vbe-info", "", "list the emulated card's VBE version, video memory and modes", cmd_vbe_info},
     {nullptr, nullptr, nullptr, nullptr},
 };

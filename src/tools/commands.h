@@ -19,6 +19,7 @@ bool tool_wants_help(int argc, char** argv);
 int tool_usage(const char* name);
 
 int cmd_help(int argc, char** argv);
+int cmd_alt(int argc, char** argv);
 int cmd_capture_test(int argc, char** argv);
 int cmd_contact_sheet(int argc, char** argv);
 int cmd_extract(int argc, char** argv);
@@ -28,4 +29,5 @@ int cmd_pack(int argc, char** argv);
 int cmd_play(int argc, char** argv);
 int cmd_render(int argc, char** argv);
 int cmd_screen_test(int argc, char** argv);
+int cmd_test_pattern(int argc, char** argv);
 int cmd_vbe_info(int argc, char** argv);

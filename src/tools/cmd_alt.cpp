@@ -1,0 +1,129 @@
+// kvtool alt: the alternative output layer at work, a 320x200 true-colour
+// animation shown through a mode picked from the console menu.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "display/output.h"
+#include "display/png.h"
+#include "display/vbe.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "show/show.h"
+#include "tools/alt_animation.h"
+#include "tools/commands.h"
+
+namespace {
+
+// Without --frames, a --png run stops after this many.
+inline constexpr long DEFAULT_PNG_FRAMES = 50;
+
+const char* const CHOICE_NAMES[OUTPUT_CHOICES] = {
+    "320x240x16 banked", "320x240x15 with a linear frame buffer",
+    "320x240x16 with a linear frame buffer", "320x240x24 with a linear frame buffer",
+    "320x480 colour", "320x240 grey", "320x240 3-3-2 colour",
+};
+
+struct View {
+  std::vector<uint8_t> rgb;
+  int width = 0;
+  int height = 0;
+};
+
+void keep_view(void* ctx, const uint8_t* rgb, int width, int height) {
+  View* view = static_cast<View*>(ctx);
+  view->rgb.assign(rgb, rgb + size_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 3);
+  view->width = width;
+  view->height = height;
+}
+
+// A whole decimal number from lo to hi, or false.
+bool parse_number(const char* text, long lo, long hi, long* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+int usage_error(const char* command, const char* what, const char* arg) {
+  std::fprintf(stderr, "kvtool alt: %s '%s'\n", what, arg);
+  tool_usage(command);
+  return 2;
+}
+
+// The modes that wait for the retrace themselves are the two that flip pages.
+bool paces_itself(int choice) { return choice == OUTPUT_GRAY || choice == OUTPUT_RGB332; }
+
+}  // namespace
+
+int cmd_alt(int argc, char** argv) {
+  long choice = 0, frames = 0;
+  const char* png = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const bool has_value = i + 1 < argc;
+    if (std::strcmp(argv[i], "--choice") == 0 && has_value) {
+      if (!parse_number(argv[++i], 1, OUTPUT_CHOICES, &choice))
+        return usage_error(argv[0], "--choice takes 1 to 7, not", argv[i]);
+    } else if (std::strcmp(argv[i], "--frames") == 0 && has_value) {
+      if (!parse_number(argv[++i], 1, 1000000000L, &frames))
+        return usage_error(argv[0], "--frames takes a number of frames from 1, not", argv[i]);
+    } else if (std::strcmp(argv[i], "--png") == 0 && has_value) {
+      png = argv[++i];
+    } else {
+      return usage_error(argv[0], "unexpected argument", argv[i]);
+    }
+  }
+  if (png && frames == 0) frames = DEFAULT_PNG_FRAMES;
+
+  vbe_open();
+  output_probe_modes();
+  frame_buffers_alloc();
+  AltAnimation anim = {};
+  alt_animation_load(&anim);  // the loading dots
+  std::printf("\n");
+
+  // The choice is made in text mode, from the terminal, before any window opens.
+  if (choice != 0) {
+    if (!output_choice_offered(static_cast<int>(choice))) {
+      std::fprintf(stderr, "kvtool alt: this card has no %s mode (choice %ld)\n", CHOICE_NAMES[choice - 1],
+                   choice);
+      return 1;
+    }
+    output_choice = static_cast<uint8_t>(choice);
+  } else {
+    output_menu();
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+
+  View view;
+  HostConfig host = host_config();
+  if (png) {
+    host.monitor = MonitorKind::OFFSCREEN;
+    host.time = KitTime::VIRTUAL;
+    host.on_frame = keep_view;
+    host.ctx = &view;
+  } else {
+    host.monitor = MonitorKind::WINDOW;
+  }
+  host_configure(host);
+  output_init();
+
+  for (long t = 0; frames == 0 || t < frames; ++t) {
+    alt_animation_draw(&anim, static_cast<uint32_t>(t));
+    // One frame a display period, as the page-flipping modes do by themselves.
+    if (!png && !paces_itself(output_choice)) vga_wait_retrace();
+    output_present();
+    host_frame_presented();
+    bool escape = false;
+    while (!png && console_key_waiting()) escape = escape || console_read_key() == KEY_ESCAPE;
+    if (escape) break;
+  }
+  vbe_close();
+  if (!png) return 0;
+  if (!png_write(png, view.width, view.height, 3, view.rgb.data())) return 1;
+  std::printf("wrote %s (%dx%d)\n", png, view.width, view.height);
+  return 0;
+}
