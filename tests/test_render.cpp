@@ -332,6 +332,7 @@ TEST(Render, OptionErrorsAreUsageErrors) {
       {{"--out", "x.avi", "--skip-to", "3"}, "ORDER:ROW"},
       {{"--out", "x.avi", "--skip-to", "3:256"}, "ORDER:ROW"},
       {{"--out", "x.avi", "extra"}, "no file names"},
+      {{"--out", "x.avi", "--wav", "x.avi"}, "the same file"},
   };
   for (const auto& c : cases) {
     const ChildResult r = show.render(c.args);

@@ -80,5 +80,6 @@ int cmd_render(int argc, char** argv) {
   }
   if (options.out.empty() && options.png_dir.empty() && options.wav.empty())
     return usage_error("nothing to write: pass --out FILE.avi (or .mp4, .webm), --png DIR and/or --wav FILE");
+  if (!options.out.empty() && options.out == options.wav) return usage_error("--out and --wav name the same file");
   return render_run(options);
 }

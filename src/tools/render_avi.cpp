@@ -55,7 +55,8 @@ void build_header(uint8_t* h, const RenderAvi& avi, uint32_t riff_size, uint32_t
 
   out.chunk("avih", 56);
   out.u32(1000000 / fps);  // microseconds a frame
-  out.u32((avi.largest_video + 8) * fps + audio_bytes_per_second);
+  const uint64_t peak_rate = (static_cast<uint64_t>(avi.largest_video) + 8) * fps + audio_bytes_per_second;
+  out.u32(static_cast<uint32_t>(std::min<uint64_t>(peak_rate, 0xFFFFFFFF)));
   out.u32(0);  // padding granularity
   out.u32(AVIF_HASINDEX | AVIF_ISINTERLEAVED);
   out.u32(avi.video_frames);
