@@ -1,5 +1,5 @@
 // The default data of the show: the 41 catalogue pictures and the colour
-// table, generated from code, encoded and packed into kv.dat.
+// table, generated from code, encoded and packed into kv.dat, beside kv.xm.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +40,6 @@ std::vector<uint8_t> content_colour_table();
 bool content_archive_members(const std::string& font_dir, std::vector<ArchiveMember>* members,
                              std::string* error);
 
-// Writes dir/kv.dat (creating dir when needed). Same bytes on every run.
+// Writes dir/kv.dat and dir/kv.xm (creating dir when needed). Same bytes on
+// every run.
 bool content_make_data(const std::string& dir, const std::string& font_dir, std::string* error);

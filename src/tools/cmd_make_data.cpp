@@ -1,5 +1,5 @@
-// kvtool make-data DIR: generates the default data into DIR, the same bytes
-// on every run; the build runs it so its data folder is always current.
+// kvtool make-data DIR: generates the default data (kv.dat, kv.xm) into DIR,
+// the same bytes on every run; the build runs it so its data folder is current.
 #include <cstdio>
 
 #include "content/content.h"

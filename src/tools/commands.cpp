@@ -12,7 +12,7 @@ const ToolCommand tool_commands[] = {
     {"extract", "[--force] ARCHIVE DIR [NAME...]", "write an archive's members (or the named ones) as files in DIR", cmd_extract},
     {"help", "[COMMAND]", "list the commands, or describe one", cmd_help},
     {"list", "ARCHIVE", "list an archive's members: name, offset, size", cmd_list},
-    {"make-data", "DIR", "generate the default data (kv.dat) into DIR, the same bytes on every run", cmd_make_data},
+    {"make-data", "DIR", "generate the default data (kv.dat, kv.xm) into DIR, the same bytes on every run", cmd_make_data},
     {"pack", "ARCHIVE FILE...", "build an archive from files, named by their upper-cased base names", cmd_pack},
     {"play", "FILE.xm [--seconds N] [--realtime]", "play a module through the sound kit, printing '<ms> <order> <row>' at each row change", cmd_play},
     {"render", "[--out FILE.avi|.mp4|.webm] [--png DIR] [--wav FILE] [--fps N] [--frames N] [--skip-to ORDER:ROW]", "run the whole show offline over ./kv.dat and ./kv.xm and write its picture and sound to files", cmd_render},
