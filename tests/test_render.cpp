@@ -142,31 +142,6 @@ std::string diagnostics(const ChildResult& r) { return "status " + std::to_strin
 // Audio frames in the first n display periods at 60 Hz.
 int64_t audio_frames_at_60(int64_t n) { return kit_period_end_frame(n, 44100, kit_sync_ticks_for(60)); }
 
-// The kit's mixer dithers its 16-bit output with random noise, so the sound
-// of two runs may differ by a few steps; every other byte must be the same.
-constexpr int DITHER_STEPS = 4;
-
-void expect_pcm_close(const std::string& a, const std::string& b, const char* what) {
-  ASSERT_EQ(a.size(), b.size()) << what;
-  int worst = 0;
-  for (size_t i = 0; i + 1 < a.size(); i += 2) {
-    const int x = static_cast<int16_t>(static_cast<uint8_t>(a[i]) | static_cast<uint8_t>(a[i + 1]) << 8);
-    const int y = static_cast<int16_t>(static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8);
-    worst = std::max(worst, std::abs(x - y));
-  }
-  EXPECT_LE(worst, DITHER_STEPS) << what;
-}
-
-// The AVI's bytes with the sound blanked out, and the sound on its own.
-std::pair<std::string, std::string> split_avi(std::string b) {
-  std::string pcm;
-  for (const Chunk& c : parse_avi(b).movi)
-    if (c.tag == "01wb") {
-      pcm += b.substr(c.data, c.size);
-      std::fill(b.begin() + static_cast<std::ptrdiff_t>(c.data), b.begin() + static_cast<std::ptrdiff_t>(c.data + c.size), '\0');
-    }
-  return {b, pcm};
-}
 
 bool have_program(const char* name) {
   const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
@@ -245,14 +220,8 @@ TEST(Render, ThirtyFramesMakeTwoStreamsOfEqualLengthAndTheSameBytesTwice) {
   EXPECT_EQ(show.outputs().size(), 2u);
   const ChildResult again = show.render({"--out", "show.avi", "--wav", "show.wav", "--frames", "30"});
   ASSERT_EQ(again.status, 0) << diagnostics(again);
-  const auto [first_rest, first_pcm] = split_avi(b);
-  const auto [second_rest, second_pcm] = split_avi(read_file(show.file("show.avi")));
-  EXPECT_TRUE(first_rest == second_rest) << "the AVI's header, frames or index differ between runs";
-  expect_pcm_close(first_pcm, second_pcm, "the AVI's sound");
-  const std::string wav2 = read_file(show.file("show.wav"));
-  ASSERT_EQ(wav2.size(), wav.size());
-  EXPECT_EQ(wav2.substr(0, 44), wav.substr(0, 44));
-  expect_pcm_close(wav2.substr(44), wav.substr(44), "the WAV's sound");
+  EXPECT_TRUE(read_file(show.file("show.avi")) == b) << "the AVI differs between runs";
+  EXPECT_TRUE(read_file(show.file("show.wav")) == wav) << "the WAV differs between runs";
 
   if (!have_program("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
   const ChildResult probe = run_program(
@@ -312,7 +281,7 @@ TEST(Render, SkipToWritesWhatAFullRunHasFromThatPosition) {
   const size_t bytes = 4 * static_cast<size_t>(audio_frames_at_60(k + 5) - audio_frames_at_60(k));
   ASSERT_EQ(part_wav.size(), 44 + bytes);
   ASSERT_GE(full_wav.size(), from + bytes);
-  expect_pcm_close(part_wav.substr(44), full_wav.substr(from, bytes), "the sound of the same periods");
+  EXPECT_TRUE(part_wav.substr(44) == full_wav.substr(from, bytes)) << "the sound of the same periods";
 }
 
 TEST(Render, OptionErrorsAreUsageErrors) {

@@ -22,6 +22,9 @@ KitPlayer* kit_player_load(const uint8_t* data, size_t size, std::string* error)
       throw;
     }
     player->module->set_repeat_count(-1);
+    // No dither noise in the 16-bit output: the same module renders the same
+    // samples on every run, which the offline renderer promises.
+    player->module->ctl_set_integer("dither", 0);
     player->log = log.str();
     return player;
   } catch (const std::exception& e) {
