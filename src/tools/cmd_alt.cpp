@@ -80,7 +80,8 @@ int cmd_alt(int argc, char** argv) {
   vbe_open();
   output_probe_modes();
   frame_buffers_alloc();
-  AltAnimation anim = {};
+  // Its blocks live until the program ends, as the show's do.
+  static AltAnimation anim = {};
   alt_animation_load(&anim);  // the loading dots
   std::printf("\n");
 
