@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -522,6 +523,18 @@ TEST(MusicData, MakeDataWritesTheBuildsKvXm) {
   const std::string built = read_file(std::string(KV_DATA_DIR) + "/kv.xm");
   EXPECT_TRUE(tool == here) << "kvtool make-data wrote other bytes than the composer gives";
   EXPECT_TRUE(built == here) << "the build's data/kv.xm is not current (build the 'data' target)";
+}
+
+// A kv.xm that cannot be replaced fails the run with its name, and leaves
+// nothing half-written beside it.
+TEST(MusicData, MakeDataReportsAModuleItCannotWrite) {
+  TempDir out;
+  std::filesystem::create_directories(out.file("data/kv.xm"));
+  const ChildResult made = run_program({KVTOOL_PATH, "make-data", out.file("data")});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_NE(made.err.find("cannot write " + out.file("data") + "/kv.xm"), std::string::npos) << made.err;
+  EXPECT_TRUE(std::filesystem::is_directory(out.file("data/kv.xm")));
+  EXPECT_FALSE(std::filesystem::exists(out.file("data/kv.xm.tmp")));
 }
 
 }  // namespace

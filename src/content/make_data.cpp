@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 #include "content/content.h"
 #include "content/music.h"
@@ -13,7 +12,7 @@ namespace {
 // Writes beside the target and renames into place, so a failed or
 // interrupted run never leaves a cut-off module where the show looks.
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const std::string temp = path + ".tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) {
     *error = "cannot write " + path;
