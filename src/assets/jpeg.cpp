@@ -35,6 +35,13 @@ int jpeg_decode_stream(std::FILE* stream, ImageRecord* record) {
   jpeg_read_header(&cinfo, TRUE);
   cinfo.quantize_colors = FALSE;
   cinfo.do_fancy_upsampling = FALSE;
+  // Sized before jpeg_start_decompress, which for a multi-scan file already
+  // builds image-sized buffers of its own.
+  jpeg_calc_output_dimensions(&cinfo);
+  if (uint64_t{cinfo.output_width} * cinfo.output_components * cinfo.output_height > JPEG_MAX_PIXEL_BYTES) {
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+  }
   jpeg_start_decompress(&cinfo);
 
   const size_t row = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);

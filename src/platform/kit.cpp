@@ -16,6 +16,7 @@
 #include "platform/kit_player.h"
 #include "platform/kit_stamps.h"
 #include "platform/kit_timing.h"
+#include "platform/process_exit.h"
 
 struct KitModule {
   KitPlayer* player = nullptr;
@@ -130,7 +131,7 @@ bool read_whole_file(const char* path, std::vector<uint8_t>& bytes, std::string&
   std::fflush(stdout);
   std::fprintf(stderr, "MIDAS Error: %s\n", message);
   std::fflush(stderr);
-  std::exit(255);
+  process_exit(255);
 }
 
 void kit_set_defaults() { kit.settings = KitSettings{}; }

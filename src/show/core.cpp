@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process_exit.h"
+
 FrameBuffer* main_frame = nullptr;
 FrameBuffer* spare_frame_a = nullptr;
 FrameBuffer* spare_frame_b = nullptr;
@@ -18,7 +20,7 @@ void fatal_error(int code) {
     default: break;
   }
   std::fflush(stdout);
-  std::exit(1);
+  process_exit(1);
 }
 
 void alloc_zeroed(uint8_t** block, uint32_t size) {
