@@ -1,6 +1,5 @@
-// kvtool alt and kvtool test-pattern end to end: the same animation frame
-// through all seven output modes, the menu from standard input, the refusals
-// and failures, and the test pattern written into the current directory.
+// kvtool alt and test-pattern end to end: one animation frame through all
+// seven modes, the menu from standard input, refusals, and test.raw.
 #include <gtest/gtest.h>
 #include <png.h>
 

@@ -1,6 +1,5 @@
-// Tests of the further image routines: the angle functions and their sine
-// table, the wobbling strips against their table, the plane splitter and
-// the two true-colour shading passes.
+// Tests of the further image routines: angle functions and their sine table,
+// the wobbling strips, the plane splitter and the true-colour shading passes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,7 +125,7 @@ TEST_F(ShadeRgbx, EveryChannelThroughTheMappedRow) {
 TEST_F(ShadeRgbx, TintedTakesGreenAndBlue24RowsDown) {
   shade_rgbx_tinted(levels, level_map);
   expect_rows(24);
-  // The case of the notes: level 10 reads row 10 for red and row 242 for the others.
+  // Level 10 reads row 10 for red and row 242 (10 - 24, wrapped) for the others.
   level_map[0] = 10;
   levels[0] = 0;
   target_frame[0] = 1;

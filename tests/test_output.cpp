@@ -1,7 +1,5 @@
-// Tests of the alternative output modes against the emulated card: the mode
-// probe, the menu's texts and keys, each presenter's conversion and
-// placement, the banked window steps, page flipping, the unchained register
-// set-up and palettes, and the test-pattern file.
+// Tests of the alternative output modes on the emulated card: probe, menu,
+// each presenter, bank steps, page flips, unchained set-up, palettes, test pattern.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -50,7 +48,7 @@ CardConfig card_banked_only(uint16_t granularity = 64) {
 }
 
 // A true-colour frame with every channel varying and a busy fourth byte;
-// the pixels of the notes' cases are set by the tests.
+// the pixels with known answers are set by the tests.
 std::vector<uint8_t> test_frame() {
   std::vector<uint8_t> f(4 * PIXELS);
   for (uint32_t i = 0; i < PIXELS; ++i) {

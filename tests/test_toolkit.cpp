@@ -1,6 +1,5 @@
-// Tests of the 320x200 toolkit: roto_zoom's steps, rows and layouts, the
-// blend and plane lookup, the blurs, shading, the point rotator, the number
-// routines and both sine tables.
+// Tests of the 320x200 toolkit: roto_zoom's steps and layouts, blend, plane
+// lookup, blurs, shading, the point rotator, number routines, sine tables.
 #include <gtest/gtest.h>
 
 #include <cmath>
