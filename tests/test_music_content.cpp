@@ -315,6 +315,31 @@ void fft(std::vector<Complex>& a) {
   }
 }
 
+// The groove's spectrum: a bass under it and hats and snares on top, not a
+// band squeezed into the middle.
+TEST(MusicRender, GrooveCarriesBassAndHats) {
+  const Render& r = rendered();
+  ASSERT_TRUE(r.row_start.count({9, 0}));
+  constexpr int kSize = 2048;
+  double total = 0.0, low = 0.0, high = 0.0;
+  std::vector<Complex> bins(kSize);
+  for (int64_t at = r.start(4, 0); at + kSize <= r.start(9, 0); at += kRate / 8) {
+    for (int i = 0; i < kSize; ++i)
+      bins[static_cast<size_t>(i)] = r.mono(at + i) * (0.5 - 0.5 * std::cos(2.0 * kPi * i / kSize));
+    fft(bins);
+    for (int k = 1; k < kSize / 2; ++k) {
+      const double power = std::norm(bins[static_cast<size_t>(k)]), hz = static_cast<double>(k) * kRate / kSize;
+      total += power;
+      if (hz < 150.0) low += power;
+      if (hz > 6000.0) high += power;
+    }
+  }
+  ASSERT_GT(total, 0.0);
+  std::printf("groove power below 150 Hz %.1f%%, above 6 kHz %.2f%%\n", 100.0 * low / total, 100.0 * high / total);
+  EXPECT_GT(low / total, 0.15);
+  EXPECT_GT(high / total, 0.005);
+}
+
 // Spectral flux: the summed rise of every bin's magnitude from one hop to
 // the next, on 512-frame Hann windows centred every 64 frames (1.45 ms). A
 // drum hit raises many bins at once; a sustained note raises none.

@@ -26,9 +26,9 @@ const GridVoice kSnareVoices[] = {{'X', MUSIC_INS_SNARE, C4, 64},
                                   {'o', MUSIC_INS_SNARE, C4, 30},
                                   {'g', MUSIC_INS_SNARE, C4, 12}};
 const GridVoice kClapVoices[] = {{'X', MUSIC_INS_CLAP, C4, 40}, {'x', MUSIC_INS_CLAP, C4, 30}};
-const GridVoice kHatVoices[] = {{'X', MUSIC_INS_HAT_CLOSED, C4, 40}, {'x', MUSIC_INS_HAT_CLOSED, C4, 32},
-                                {'g', MUSIC_INS_HAT_CLOSED, C4, 14}, {'O', MUSIC_INS_HAT_OPEN, C4, 26},
-                                {'o', MUSIC_INS_HAT_OPEN, C4, 16}};
+const GridVoice kHatVoices[] = {{'X', MUSIC_INS_HAT_CLOSED, C4, 48}, {'x', MUSIC_INS_HAT_CLOSED, C4, 38},
+                                {'g', MUSIC_INS_HAT_CLOSED, C4, 18}, {'O', MUSIC_INS_HAT_OPEN, C4, 30},
+                                {'o', MUSIC_INS_HAT_OPEN, C4, 18}};
 // The toms sit a major third apart around the sample's own pitch.
 const GridVoice kTomVoices[] = {
     {'H', MUSIC_INS_TOM, C4 + 4, 64}, {'M', MUSIC_INS_TOM, C4, 64},  {'L', MUSIC_INS_TOM, C4 - 5, 64},
