@@ -1,5 +1,5 @@
 // The default music: the score's notation, the song's plan against the
-// show's tables, and kv.xm rendered by the show's player, listened to by ear-free means.
+// show's tables, and kv.xm as the show's player renders it, checked by measurement.
 #include <gtest/gtest.h>
 
 #include <algorithm>
