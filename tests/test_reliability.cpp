@@ -246,6 +246,7 @@ TEST(ReliableDecoders, JpegSizeIsBoundedBeforeLibjpegAllocatesForIt) {
       EXPECT_EQ(w, c.w);
       EXPECT_EQ(h, c.h);
       EXPECT_NE(r.err.find("premature end of data"), std::string::npos) << r.err;
+      EXPECT_GE(largest, size_t(c.w) * c.h) << "the watch sees the pixel block";
     } else {
       EXPECT_LT(largest, size_t{1} << 20) << c.w << "x" << c.h << ": refused only after allocating";
       EXPECT_EQ(r.err, "") << "a refusal over the bound is silent, like a failed allocation";
