@@ -59,6 +59,8 @@ void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, 
 
 }  // namespace
 
+uint64_t blit_pixels_drawn = 0;
+
 void blit_image(int32_t x_in, int32_t y_in, int32_t w_in, int32_t h_in, const ImageRecord* image,
                 int32_t src_x_in, int32_t src_y_in, uint8_t mode) {
   // The clipping works in 64 bits so that no sum of two 32-bit arguments can
@@ -111,6 +113,7 @@ void blit_image(int32_t x_in, int32_t y_in, int32_t w_in, int32_t h_in, const Im
   const int32_t cw = static_cast<int32_t>(w);
   const int32_t ch = static_cast<int32_t>(h);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(image_w);
+  blit_pixels_drawn += static_cast<uint64_t>(w * h);
   switch (mode) {
     case BLIT_COPY: rows_copy(d, s, cw, ch, stride); break;
     case BLIT_ADD: rows_add(d, s, cw, ch, stride); break;

@@ -18,6 +18,10 @@ enum BlitMode : uint8_t {
 // Modes from here on draw nothing.
 inline constexpr uint8_t BLIT_MODE_COUNT = 6;
 
+// Destination pixels combined by blit_image since the process started; the
+// benchmarks turn it into full-picture passes. Nothing in the show reads it.
+extern uint64_t blit_pixels_drawn;
+
 // Combines the w x h rectangle of image whose top-left pixel is (src_x, src_y)
 // into target_frame at (x, y). w or h of exactly -1 stands for the image's own
 // width or height. Clipped silently against the picture and the image.

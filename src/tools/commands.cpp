@@ -7,6 +7,7 @@
 // Keep the table in alphabetical order; help lists it as it stands.
 const ToolCommand tool_commands[] = {
     {"alt", "[--choice N] [--frames N] [--png FILE]", "play a 320x200 true-colour animation through an alternative output mode picked from the menu (or write the monitor's view of the last frame to FILE)", cmd_alt},
+    {"bench", "[--json] [--data DIR] [--quick]", "time the hot paths (blits, layers, scenes, whole frames, scan-out, start-up, the whole show) against a memcpy of one frame", cmd_bench},
     {"capture-test", "DIR", "write rgb.tga, indexed.tga and a three-frame test.avi into DIR through the capture writers", cmd_capture_test},
     {"contact-sheet", "ARCHIVE OUT.png", "draw every catalogue picture of an archive, labelled, on one PNG sheet", cmd_contact_sheet},
     {"extract", "[--force] ARCHIVE DIR [NAME...]", "write an archive's members (or the named ones) as files in DIR", cmd_extract},

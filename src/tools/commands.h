@@ -20,6 +20,7 @@ int tool_usage(const char* name);
 
 int cmd_help(int argc, char** argv);
 int cmd_alt(int argc, char** argv);
+int cmd_bench(int argc, char** argv);
 int cmd_capture_test(int argc, char** argv);
 int cmd_contact_sheet(int argc, char** argv);
 int cmd_extract(int argc, char** argv);

@@ -1,0 +1,281 @@
+// The show measured as it runs, each run in a fresh child process: start-up
+// as korvane does it, whole frames timed in place at chosen song positions,
+// and the whole show rendered offline at 60 fps into a sink that discards.
+#include "tools/bench_show.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "display/palette.h"
+#include "display/present.h"
+#include "display/vbe.h"
+#include "effects/blit.h"
+#include "effects/layers.h"
+#include "effects/scenes.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "show/entry.h"
+#include "show/fade.h"
+#include "show/music.h"
+#include "show/show.h"
+#include "show/timeline.h"
+#include "tools/bench_child.h"
+#include "tools/bench_measure.h"
+
+namespace {
+
+constexpr int DISPLAY_HZ = 60;
+constexpr int STARTUP_RUNS = 7;
+constexpr double STARTUP_BUDGET_US = 100000;
+constexpr double SHOW_BOUND = 0.10;  // of the playing time
+constexpr double PEAK_RSS_BOUND_MIB = 64;
+
+HostConfig headless(void (*on_frame)(void*, const uint8_t*, int, int), void* ctx) {
+  HostConfig config;
+  config.monitor = MonitorKind::OFFSCREEN;
+  config.time = KitTime::VIRTUAL;
+  config.display_hz = DISPLAY_HZ;
+  config.on_frame = on_frame;
+  config.ctx = ctx;
+  return config;
+}
+
+bool report_failure(const char* what, const BenchChild& child) {
+  if (child.status == 0) return true;
+  std::fprintf(stderr, "kvtool bench: %s failed (exit status %d)\n", what, child.status);
+  if (!child.output.empty()) std::fprintf(stderr, "%s\n", child.output.c_str());
+  return false;
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+struct StartupShared {
+  double assets_us;  // the frame trio, the archive directory, the tables, the pictures
+  double total_us;   // and the kit, the screen mode, the palette and kv.xm playing
+};
+
+// korvane's start-up, step for step, without the banner.
+void startup_child(void* ctx) {
+  StartupShared& out = *static_cast<StartupShared*>(ctx);
+  host_configure(headless(nullptr, nullptr));
+  const double t0 = bench_clock_us();
+  vbe_open();
+  frame_buffers_alloc();
+  archive_open();
+  load_tables();
+  load_images();
+  const double t1 = bench_clock_us();
+  music_configure();
+  if (vbe_find_mode(640, 480, 8, 1) == VBE_NO_MODE) {
+    std::printf("can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
+    std::exit(1);
+  }
+  vbe_set_mode(vbe_find_mode(640, 480, 8, 1) & 0xFFFF, 1);
+  base_palette_fill();
+  vga_set_palette(base_palette, 0, 256);
+  music_start();
+  const double t2 = bench_clock_us();
+  out.assets_us = t1 - t0;
+  out.total_us = t2 - t0;
+  music_stop();
+  vbe_close();
+}
+
+bool bench_startup(BenchReport& report) {
+  auto* shared = static_cast<StartupShared*>(bench_shared(sizeof(StartupShared)));
+  std::vector<double> total, assets;
+  for (int i = 0; i < STARTUP_RUNS; ++i) {
+    *shared = StartupShared{};
+    if (!report_failure("the start-up run", bench_in_child(startup_child, shared))) return false;
+    total.push_back(shared->total_us);
+    assets.push_back(shared->assets_us);
+  }
+  std::sort(total.begin(), total.end());
+  std::sort(assets.begin(), assets.end());
+  const double us = total[total.size() / 2];
+  BenchRow row{"startup", us, std::nan(""), std::nan(""), us / STARTUP_BUDGET_US, 1.0, STARTUP_RUNS, ""};
+  char note[128];
+  std::snprintf(note, sizeof note, "ratio to 100 ms; archive, tables, 41 pictures %.1f ms", assets[assets.size() / 2] / 1000);
+  row.note = note;
+  report.rows.push_back(row);
+  return true;
+}
+
+// ---- frames at song positions --------------------------------------------
+
+struct FrameProbe {
+  int order, row;
+};
+
+// Chosen to cover every scene and every fade mode the show uses.
+constexpr FrameProbe FRAME_PROBES[] = {
+    {0, 32},   // band wipe, opening wipe (mask >= level)
+    {1, 4},    // band wipe, reopening wipe (mask > level)
+    {2, 16},   // slow mask wipe, brightness
+    {2, 56},   // layer effect 1 alone
+    {5, 20},   // mask wipe of effects 6 and 0, strong flash
+    {7, 52},   // band wipe of effects 6 and 0
+    {10, 16},  // title overlay
+    {10, 50},  // title overlay under the closing wipe
+};
+constexpr int PROBE_COUNT = static_cast<int>(sizeof FRAME_PROBES / sizeof FRAME_PROBES[0]);
+
+struct ProbeResult {
+  bool measured;
+  double us;
+  int samples;
+  double passes;
+  int order, row;  // where the show actually was
+  int32_t param;
+  int32_t fade_mode, fade_level;
+  char scene[24];
+};
+
+struct FramesShared {
+  double budget_ms;
+  int next;
+  bool stopped;
+  ProbeResult probes[PROBE_COUNT];
+};
+
+// One frame as the frame loop makes it, at the song position and clock of
+// the frame just presented: the scene and fade state it leaves are those it
+// found, so that the show carries on unchanged afterwards.
+void frame_run(void*) {
+  fade_step();
+  timeline_step();
+  fade_apply();
+  lfb_present(25600, FRAME_BYTES, target_frame);
+}
+
+const char* scene_name(SceneFn scene) {
+  if (scene == scene_mask_wipe) return "mask wipe";
+  if (scene == scene_band_wipe) return "band wipe";
+  if (scene == scene_title_overlay) return "title overlay";
+  if (scene == layer_effect1) return "layer effect 1";
+  return "none";
+}
+
+// The passes beside the blits: the scene's mix, a wipe that visits every
+// pixel, and the copy to the screen.
+double frame_extra_passes() {
+  const SceneFn s = timeline_scene;
+  double passes = 1;  // lfb_present
+  if (s == scene_mask_wipe || s == scene_band_wipe || s == scene_title_overlay) passes += 1;
+  if ((fade_mode == FADE_WIPE_ABOVE && fade_level < 255) || (fade_mode == FADE_WIPE_FROM && fade_level <= 255))
+    passes += 1;
+  return passes;
+}
+
+void probe_frame(void* ctx, const uint8_t*, int, int) {
+  FramesShared& s = *static_cast<FramesShared*>(ctx);
+  const SongPosition pos = music_position();
+  const int order = pos.order & 0xFF, row = pos.row & 0xFF;
+  while (s.next < PROBE_COUNT) {
+    const FrameProbe& p = FRAME_PROBES[s.next];
+    if (order < p.order || (order == p.order && row < p.row)) break;
+    ProbeResult& r = s.probes[s.next++];
+    const uint64_t before = blit_pixels_drawn;
+    const BenchTiming t = bench_time(frame_run, nullptr, nullptr, s.budget_ms);
+    r.measured = true;
+    r.us = t.us;
+    r.samples = t.samples;
+    r.passes = static_cast<double>(blit_pixels_drawn - before) / t.runs / FRAME_BYTES + frame_extra_passes();
+    r.order = order;
+    r.row = row;
+    r.param = timeline_param;
+    r.fade_mode = fade_mode;
+    r.fade_level = fade_level;
+    std::snprintf(r.scene, sizeof r.scene, "%s", scene_name(timeline_scene));
+  }
+  // Nothing left to measure: the show reads Escape at its next frame.
+  if (s.next == PROBE_COUNT && !s.stopped) {
+    s.stopped = true;
+    console_push_key(KEY_ESCAPE);
+  }
+}
+
+void frames_child(void* ctx) { korvane_run(headless(probe_frame, ctx)); }
+
+bool bench_frames(BenchReport& report, double budget_ms) {
+  auto* shared = static_cast<FramesShared*>(bench_shared(sizeof(FramesShared)));
+  shared->budget_ms = budget_ms;
+  if (!report_failure("the run of whole frames", bench_in_child(frames_child, shared))) return false;
+  for (int i = 0; i < PROBE_COUNT; ++i) {
+    const ProbeResult& r = shared->probes[i];
+    char name[32];
+    std::snprintf(name, sizeof name, "frame@%d:%d", FRAME_PROBES[i].order, FRAME_PROBES[i].row);
+    if (!r.measured) {
+      BenchRow row{name, std::nan(""), std::nan(""), std::nan(""), std::nan(""), std::nan(""), 0,
+                   "the show ended before this position"};
+      report.rows.push_back(row);
+      continue;
+    }
+    BenchRow row = bench_floor_row(name, r.us, r.samples, r.passes, report.floor_us, std::nan(""), true);
+    static const char* const FADES[] = {"brightness", "wipe above", "wipe from"};
+    char note[160];
+    std::snprintf(note, sizeof note, "%s 0x%02X, %s %d", r.scene, static_cast<unsigned>(r.param & 0xFF),
+                  r.fade_mode >= 0 && r.fade_mode <= 2 ? FADES[r.fade_mode] : "fade", r.fade_level);
+    row.note = note;
+    // A song whose patterns are shorter passes the position between two frames.
+    if (r.order != FRAME_PROBES[i].order || r.row != FRAME_PROBES[i].row) {
+      std::snprintf(note, sizeof note, " (first frame past it: %d:%d)", r.order, r.row);
+      row.note += note;
+    }
+    report.rows.push_back(row);
+  }
+  return true;
+}
+
+// ---- the whole show --------------------------------------------------------
+
+struct ShowShared {
+  int64_t frames;
+  double us;
+};
+
+// The discarding sink: the monitor has scanned the frame out; it is counted
+// and dropped.
+void count_frame(void* ctx, const uint8_t*, int, int) { ++static_cast<ShowShared*>(ctx)->frames; }
+
+void show_child(void* ctx) {
+  ShowShared& s = *static_cast<ShowShared*>(ctx);
+  const double t0 = bench_clock_us();
+  korvane_run(headless(count_frame, ctx));
+  s.us = bench_clock_us() - t0;
+}
+
+bool bench_whole_show(BenchReport& report) {
+  auto* shared = static_cast<ShowShared*>(bench_shared(sizeof(ShowShared)));
+  const BenchChild child = bench_in_child(show_child, shared);
+  if (!report_failure("the run of the whole show", child)) return false;
+  const double playing_s = static_cast<double>(shared->frames) / DISPLAY_HZ;
+  const double seconds = shared->us / 1e6;
+  BenchRow row{"show@60fps",
+               shared->frames > 0 ? shared->us / static_cast<double>(shared->frames) : std::nan(""),
+               seconds > 0 ? static_cast<double>(shared->frames) / seconds : std::nan(""),
+               std::nan(""),
+               playing_s > 0 ? seconds / playing_s : std::nan(""),
+               SHOW_BOUND,
+               1,
+               ""};
+  char note[160];
+  std::snprintf(note, sizeof note, "ratio to playing time; %lld frames in %.2f s for %.1f s of music",
+                static_cast<long long>(shared->frames), seconds, playing_s);
+  row.note = note;
+  report.rows.push_back(row);
+  report.peak_rss_mib = child.max_rss_mib;
+  report.peak_rss_bound_mib = PEAK_RSS_BOUND_MIB;
+  return true;
+}
+
+}  // namespace
+
+bool bench_show(BenchReport& report, double budget_ms) {
+  return bench_frames(report, budget_ms) && bench_whole_show(report) && bench_startup(report);
+}

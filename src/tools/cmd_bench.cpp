@@ -1,0 +1,114 @@
+// kvtool bench: how close each of the show's hot paths comes to a plain
+// memory copy of the same bytes, measured in one run and printed as a table or JSON.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "show/show.h"
+#include "tools/bench_child.h"
+#include "tools/bench_measure.h"
+#include "tools/bench_pictures.h"
+#include "tools/bench_report.h"
+#include "tools/bench_show.h"
+#include "tools/commands.h"
+
+namespace {
+
+constexpr double BUDGET_MS = 250;       // timed runs per row
+constexpr double QUICK_BUDGET_MS = 10;  // --quick: a check that everything runs
+constexpr double FLOOR_BUDGET_MS = 500;
+
+int usage_error(const char* message) {
+  std::fprintf(stderr, "kvtool bench: %s\n", message);
+  tool_usage("bench");
+  return 2;
+}
+
+// The rows in the order the table lists them.
+int row_rank(const std::string& name) {
+  static const char* const ORDER[] = {"blit_", "layer_", "scene_", "frame@", "scanout", "show@", "startup"};
+  for (int i = 0; i < 7; ++i)
+    if (name.rfind(ORDER[i], 0) == 0) return i;
+  return 7;
+}
+
+bool readable(const char* path) { return access(path, R_OK) == 0; }
+
+}  // namespace
+
+int cmd_bench(int argc, char** argv) {
+  bool json = false;
+  double budget_ms = BUDGET_MS;
+  const char* data_dir = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(argv[i], "--quick") == 0) {
+      budget_ms = QUICK_BUDGET_MS;
+    } else if (std::strcmp(argv[i], "--data") == 0) {
+      if (i + 1 >= argc || !*argv[i + 1]) return usage_error("--data needs a folder holding kv.dat and kv.xm");
+      data_dir = argv[++i];
+    } else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "kvtool bench: unknown option '%s'\n", argv[i]);
+      tool_usage("bench");
+      return 2;
+    } else {
+      return usage_error("no arguments outside the options (use --data DIR)");
+    }
+  }
+  // The show reads its files from the current directory; so does every
+  // measurement here.
+  if (data_dir && chdir(data_dir) != 0) {
+    std::fprintf(stderr, "kvtool bench: can't enter %s: %s\n", data_dir, std::strerror(errno));
+    return 1;
+  }
+  const char* where = data_dir ? data_dir : "the current directory";
+  for (const char* file : {"kv.dat", "kv.xm"}) {
+    if (!readable(file)) {
+      std::fprintf(stderr,
+                   "kvtool bench: no readable %s in %s; make the default data with 'kvtool make-data DIR' "
+                   "and pass --data DIR\n",
+                   file, where);
+      return 1;
+    }
+  }
+
+  BenchReport report;
+  report.peak_rss_mib = std::nan("");
+  report.peak_rss_bound_mib = std::nan("");
+  std::fprintf(stderr, "kvtool bench: measuring over the data in %s\n", where);
+  const BenchTiming floor = bench_floor(budget_ms < BUDGET_MS ? budget_ms : FLOOR_BUDGET_MS);
+  report.floor_us = floor.us;
+  report.floor_samples = floor.samples;
+
+  // The show's own runs come first, while this process is still small: each
+  // child starts as a copy of it, and its peak memory is counted from there.
+  if (!bench_show(report, budget_ms)) return 1;
+
+  // The catalogue for the rows measured here; its progress dots and any
+  // loading failure go to the error output.
+  const int saved = bench_stdout_to_stderr();
+  frame_buffers_alloc();
+  archive_open();
+  load_tables();
+  load_images();
+  std::printf("\n");
+  bench_stdout_restore(saved);
+
+  bench_pictures(report, budget_ms);
+  bench_scanout(report, budget_ms);
+
+  std::stable_sort(report.rows.begin(), report.rows.end(),
+                   [](const BenchRow& a, const BenchRow& b) { return row_rank(a.name) < row_rank(b.name); });
+  if (json)
+    bench_print_json(report, stdout);
+  else
+    bench_print_table(report, stdout);
+  return 0;
+}
