@@ -6,21 +6,60 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "platform/hot_loops.h"
 #include "show/show.h"
 
 namespace {
 
 // Each mode is its own loop so that the inner loop over a row carries no
-// test but the operation itself and the compiler can vectorise it.
+// test but the operation itself and the compiler can vectorise it; the
+// vectorised ones are also built for AVX2, which brings them to the speed
+// of a memcpy.
 
-void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-               ptrdiff_t src_stride) {
-  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
-    std::memcpy(d, s, static_cast<size_t>(w));
+// Copies n bytes, n >= 32, in 32-byte moves that the compiler keeps inline;
+// the last move ends at the row's end and may overlap the one before it,
+// writing the same bytes again.
+inline void copy_pieces(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
+  for (int32_t i = 0; i + 32 < n; i += 32) std::memcpy(d + i, s + i, 32);
+  std::memcpy(d + n - 32, s + n - 32, 32);
 }
 
-void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-              ptrdiff_t src_stride) {
+// Copies n bytes, PIECE <= n <= 2 x PIECE, as two moves that may overlap.
+// Written without a loop: a loop of small moves is turned back into a call.
+template <size_t PIECE>
+inline void copy_two(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
+  std::memcpy(d, s, PIECE);
+  std::memcpy(d + n - PIECE, s + n - PIECE, PIECE);
+}
+
+// Long runs go to memcpy. Short rows (the sprite and grid rectangles are
+// 4 to 320 pixels wide) would spend more on the call than on the copy, so
+// they are copied inline, the way of copying picked once per rectangle.
+constexpr int32_t COPY_CALL_WIDTH = 1024;
+
+KV_HOT_CLONES void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                             int32_t h, ptrdiff_t src_stride) {
+  const auto each_row = [&](auto copy_row) {
+    for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride) copy_row(d, s, w);
+  };
+  if (w >= COPY_CALL_WIDTH)
+    each_row([](uint8_t* to, const uint8_t* from, int32_t n) { std::memcpy(to, from, static_cast<size_t>(n)); });
+  else if (w >= 32)
+    each_row(copy_pieces);
+  else if (w >= 16)
+    each_row(copy_two<16>);
+  else if (w >= 8)
+    each_row(copy_two<8>);
+  else if (w >= 4)
+    each_row(copy_two<4>);
+  else if (w >= 2)
+    each_row(copy_two<2>);
+  else
+    each_row([](uint8_t* to, const uint8_t* from, int32_t) { *to = *from; });
+}
+
+KV_HOT_CLONES void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                            int32_t h, ptrdiff_t src_stride) {
   for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
     for (int32_t i = 0; i < w; ++i) {
       // min(d, 255 - s) + s is d + s limited to 255 without leaving 8 bits,
@@ -31,28 +70,51 @@ void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int
     }
 }
 
-void rows_xor(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-              ptrdiff_t src_stride) {
+KV_HOT_CLONES void rows_xor(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                            int32_t h, ptrdiff_t src_stride) {
   for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
     for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(d[i] ^ s[i]);
 }
 
-void rows_mul(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-              ptrdiff_t src_stride) {
+KV_HOT_CLONES void rows_mul(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                            int32_t h, ptrdiff_t src_stride) {
   for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
     for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(d[i] * s[i]);
 }
 
 // A gather: the source picks the ColourTable row (only rows 0..127, since
-// the source is halved), the destination the column.
+// the source is halved), the destination the column. No vector instruction
+// does a byte gather, so the work is split: a vectorised loop forms a block
+// of 15-bit table indices, then the look-ups go four loads ahead of their
+// four stores, which keeps the loads of the next pixels from waiting on the
+// stores of the last ones. That runs about twice as fast as the plain
+// pixel-by-pixel loop.
+constexpr int32_t SHADE_BLOCK = 128;
+
 void rows_shade(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
                 ptrdiff_t src_stride, const uint8_t* __restrict table) {
+  uint16_t index[SHADE_BLOCK];
   for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
-    for (int32_t i = 0; i < w; ++i) d[i] = table[static_cast<uint32_t>(s[i] >> 1) << 8 | d[i]];
+    for (int32_t i = 0; i < w; i += SHADE_BLOCK) {
+      const int32_t n = w - i < SHADE_BLOCK ? w - i : SHADE_BLOCK;
+      const uint8_t* __restrict from = s + i;
+      uint8_t* __restrict to = d + i;
+      for (int32_t k = 0; k < n; ++k) index[k] = static_cast<uint16_t>((from[k] >> 1) << 8 | to[k]);
+      int32_t k = 0;
+      for (; k + 4 <= n; k += 4) {
+        const uint8_t a = table[index[k]], b = table[index[k + 1]];
+        const uint8_t c = table[index[k + 2]], e = table[index[k + 3]];
+        to[k] = a;
+        to[k + 1] = b;
+        to[k + 2] = c;
+        to[k + 3] = e;
+      }
+      for (; k < n; ++k) to[k] = table[index[k]];
+    }
 }
 
-void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-                 ptrdiff_t src_stride) {
+KV_HOT_CLONES void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                               int32_t h, ptrdiff_t src_stride) {
   for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
     for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(255 - s[i]);
 }
@@ -110,10 +172,16 @@ void blit_image(int32_t x_in, int32_t y_in, int32_t w_in, int32_t h_in, const Im
 
   uint8_t* d = target_frame + y * FRAME_WIDTH + x;
   const uint8_t* s = image->pixels + src_y * image_w + src_x;
-  const int32_t cw = static_cast<int32_t>(w);
-  const int32_t ch = static_cast<int32_t>(h);
+  int32_t cw = static_cast<int32_t>(w);
+  int32_t ch = static_cast<int32_t>(h);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(image_w);
   blit_pixels_drawn += static_cast<uint64_t>(w * h);
+  // Whole rows of an image as wide as the picture lie end to end in both:
+  // one run of w x h bytes, so the loop (or memcpy) starts once, not per row.
+  if (cw == FRAME_WIDTH && stride == FRAME_WIDTH) {
+    cw *= ch;
+    ch = 1;
+  }
   switch (mode) {
     case BLIT_COPY: rows_copy(d, s, cw, ch, stride); break;
     case BLIT_ADD: rows_add(d, s, cw, ch, stride); break;

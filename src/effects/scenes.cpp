@@ -7,6 +7,7 @@
 #include "assets/catalogue.h"
 #include "effects/blit.h"
 #include "effects/layers.h"
+#include "platform/hot_loops.h"
 #include "show/show.h"
 
 int32_t mask_wipe_time = 0;
@@ -30,9 +31,9 @@ void draw_two_layers(int32_t phase, int32_t delta, int32_t param) {
 
 // dst = mask > level ? first : second over n pixels, for a level already
 // known to lie in 0..254 so that the comparison can be done on bytes.
-void mix_span(uint8_t* __restrict dst, const uint8_t* __restrict first,
-              const uint8_t* __restrict second, const uint8_t* __restrict mask, int32_t n,
-              uint8_t level) {
+KV_HOT_CLONES void mix_span(uint8_t* __restrict dst, const uint8_t* __restrict first,
+                            const uint8_t* __restrict second, const uint8_t* __restrict mask,
+                            int32_t n, uint8_t level) {
   // Both layers are read unconditionally so the select needs no branch.
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t a = first[i];

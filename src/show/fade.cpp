@@ -4,6 +4,7 @@
 
 #include "assets/catalogue.h"
 #include "display/palette.h"
+#include "platform/hot_loops.h"
 #include "show/clock.h"
 #include "show/music.h"
 #include "show/show.h"
@@ -219,7 +220,7 @@ namespace {
 
 // Blackens every pixel whose mask value is above `above` (0..254): one byte
 // compare per pixel, which the compiler turns into a vector select.
-void wipe_above(uint8_t* __restrict frame, const uint8_t* __restrict mask, uint8_t above) {
+KV_HOT_CLONES void wipe_above(uint8_t* __restrict frame, const uint8_t* __restrict mask, uint8_t above) {
   for (uint32_t i = 0; i < FRAME_BYTES; ++i) frame[i] = mask[i] > above ? 0 : frame[i];
 }
 
