@@ -2,6 +2,7 @@
 // shading, a 3D point rotator and small number routines for the output layer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Sizes the routines work on: 8-bit buffers, true-colour frames (red,
@@ -14,7 +15,7 @@ inline constexpr uint32_t TEXTURE_BYTES = 256 * 256;
 
 // 256 x sin(2 pi k / 1024) truncated toward zero; entries 1024-1279 repeat
 // 0-255, so the cosine of k is entry k + 256.
-extern const int16_t SineTable1280[1280];
+extern const std::array<int16_t, 1280> SineTable1280;
 // 257 x sin(2 pi k / 256) truncated, pi taken as 3.14159; entries 256-319
 // repeat 0-63, so the cosine of k is entry k + 64.
 extern const int16_t SineTable256[320];

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-// 256 x sin(2 pi k / 1024), truncated toward zero: entry 256 is 256, 768 is -256.
-inline constexpr int SINE_TABLE_ENTRIES = 1024;
-extern const int16_t SineTable[SINE_TABLE_ENTRIES];
+#include "effects/sine_table.h"
 
 // Direction of the vector from (x1, y1) to (x2, y2) in 512ths of a turn
 // (0..511), y growing downwards on screen. Two equal points give 0.
