@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "display/output.h"
-#include "display/png.h"
 #include "display/vbe.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "show/show.h"
 #include "tools/alt_animation.h"
 #include "tools/commands.h"
+#include "tools/monitor_view.h"
 
 namespace {
 
@@ -24,19 +23,6 @@ const char* const CHOICE_NAMES[OUTPUT_CHOICES] = {
     "320x240x16 with a linear frame buffer", "320x240x24 with a linear frame buffer",
     "320x480 colour", "320x240 grey", "320x240 3-3-2 colour",
 };
-
-struct View {
-  std::vector<uint8_t> rgb;
-  int width = 0;
-  int height = 0;
-};
-
-void keep_view(void* ctx, const uint8_t* rgb, int width, int height) {
-  View* view = static_cast<View*>(ctx);
-  view->rgb.assign(rgb, rgb + size_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 3);
-  view->width = width;
-  view->height = height;
-}
 
 // A whole decimal number from lo to hi, or false.
 bool parse_number(const char* text, long lo, long hi, long* out) {
@@ -99,17 +85,8 @@ int cmd_alt(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  View view;
-  HostConfig host = host_config();
-  if (png) {
-    host.monitor = MonitorKind::OFFSCREEN;
-    host.time = KitTime::VIRTUAL;
-    host.on_frame = keep_view;
-    host.ctx = &view;
-  } else {
-    host.monitor = MonitorKind::WINDOW;
-  }
-  host_configure(host);
+  MonitorView view;
+  tool_monitor_configure(png ? &view : nullptr);
   output_init();
 
   for (long t = 0; frames == 0 || t < frames; ++t) {
@@ -124,7 +101,5 @@ int cmd_alt(int argc, char** argv) {
   }
   vbe_close();
   if (!png) return 0;
-  if (!png_write(png, view.width, view.height, 3, view.rgb.data())) return 1;
-  std::printf("wrote %s (%dx%d)\n", png, view.width, view.height);
-  return 0;
+  return monitor_view_write_png(view, png) ? 0 : 1;
 }

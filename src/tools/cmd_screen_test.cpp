@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "display/palette.h"
-#include "display/png.h"
 #include "display/present.h"
 #include "display/vbe.h"
 #include "platform/console.h"
-#include "platform/host.h"
 #include "platform/monitor.h"
 #include "tools/commands.h"
+#include "tools/monitor_view.h"
 
 namespace {
 
@@ -43,19 +42,6 @@ void make_test_frame(uint8_t* frame) {
   for (int y = 0; y < TEST_HEIGHT; ++y) frame[y * TEST_WIDTH] = frame[y * TEST_WIDTH + TEST_WIDTH - 1] = 255;
 }
 
-struct View {
-  std::vector<uint8_t> rgb;
-  int width = 0;
-  int height = 0;
-};
-
-void keep_view(void* ctx, const uint8_t* rgb, int width, int height) {
-  View* view = static_cast<View*>(ctx);
-  view->rgb.assign(rgb, rgb + size_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 3);
-  view->width = width;
-  view->height = height;
-}
-
 }  // namespace
 
 int cmd_screen_test(int argc, char** argv) {
@@ -69,17 +55,8 @@ int cmd_screen_test(int argc, char** argv) {
       return 2;
     }
   }
-  View view;
-  HostConfig host = host_config();
-  if (png) {
-    host.monitor = MonitorKind::OFFSCREEN;
-    host.time = KitTime::VIRTUAL;
-    host.on_frame = keep_view;
-    host.ctx = &view;
-  } else {
-    host.monitor = MonitorKind::WINDOW;
-  }
-  host_configure(host);
+  MonitorView view;
+  tool_monitor_configure(png ? &view : nullptr);
 
   vbe_open();
   const uint16_t mode = vbe_find_mode(640, 480, 8, 1);
@@ -103,7 +80,5 @@ int cmd_screen_test(int argc, char** argv) {
     return 0;
   }
   vbe_close();
-  if (!png_write(png, view.width, view.height, 3, view.rgb.data())) return 1;
-  std::printf("wrote %s (%dx%d)\n", png, view.width, view.height);
-  return 0;
+  return monitor_view_write_png(view, png) ? 0 : 1;
 }
