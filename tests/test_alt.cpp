@@ -1,7 +1,6 @@
 // kvtool alt and test-pattern end to end: one animation frame through all
 // seven modes, the menu from standard input, refusals, and test.raw.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <set>
@@ -11,27 +10,12 @@
 #include "platform/card.h"
 #include "platform/host.h"
 #include "support/child.h"
+#include "support/png_read.h"
 #include "support/fixture_data.h"
 #include "tools/commands.h"
 
 namespace {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-bool read_png(const std::string& path, Picture* pic) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  pic->width = static_cast<int>(image.width);
-  pic->height = static_cast<int>(image.height);
-  pic->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, pic->rgb.data(), 0, nullptr) != 0;
-}
 
 // A folder holding the fixture kv.dat.
 struct DataDir {

@@ -1,31 +1,15 @@
 // kvtool's display commands end to end: vbe-info's listing of the emulated
 // card, and screen-test's PNG of the monitor's view.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
 
 #include "support/child.h"
+#include "support/png_read.h"
 
 namespace {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-bool read_png(const std::string& path, Picture* pic) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  pic->width = static_cast<int>(image.width);
-  pic->height = static_cast<int>(image.height);
-  pic->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, pic->rgb.data(), 0, nullptr) != 0;
-}
 
 TEST(KvtoolVbeInfo, ListsTheDefaultCardsModes) {
   const ChildResult r = run_program({KVTOOL_PATH, "vbe-info"});
