@@ -58,28 +58,56 @@ KV_HOT_CLONES void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s,
     each_row([](uint8_t* to, const uint8_t* from, int32_t) { *to = *from; });
 }
 
+// d[i] = op(d[i], s[i]) for i < n, n >= B, in blocks of B bytes, each of
+// which the compiler turns into a few vector instructions. When n is not a
+// multiple of B the row ends with one more block that ends at the row's end
+// and overlaps the last whole one: its results are worked out first, from
+// the bytes as they were, and stored last, so the overlapped bytes receive
+// the values they already hold. No pixel is combined twice, and a short row
+// needs no pixel-by-pixel tail.
+template <int32_t B, typename Op>
+[[gnu::always_inline]] inline void combine_blocks(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n,
+                                                  Op op) {
+  const int32_t last = n - B;
+  uint8_t tail[B];
+  for (int32_t k = 0; k < B; ++k) tail[k] = op(d[last + k], s[last + k]);
+  for (int32_t i = 0; i < last; i += B)
+    for (int32_t k = 0; k < B; ++k) d[i + k] = op(d[i + k], s[i + k]);
+  std::memcpy(d + last, tail, B);
+}
+
+// The rows of one rectangle through op, the block size picked once for its width.
+template <typename Op>
+[[gnu::always_inline]] inline void combine_rows(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                                                int32_t h, ptrdiff_t src_stride, Op op) {
+  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride) {
+    if (w >= 32)
+      combine_blocks<32>(d, s, w, op);
+    else if (w >= 8)
+      combine_blocks<8>(d, s, w, op);
+    else
+      for (int32_t i = 0; i < w; ++i) d[i] = op(d[i], s[i]);
+  }
+}
+
 KV_HOT_CLONES void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
                             int32_t h, ptrdiff_t src_stride) {
-  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
-    for (int32_t i = 0; i < w; ++i) {
-      // min(d, 255 - s) + s is d + s limited to 255 without leaving 8 bits,
-      // which the compiler turns into byte-wide min and add.
-      const uint8_t room = static_cast<uint8_t>(255 - s[i]);
-      const uint8_t low = d[i] < room ? d[i] : room;
-      d[i] = static_cast<uint8_t>(low + s[i]);
-    }
+  // min(d, 255 - s) + s is d + s limited to 255 without leaving 8 bits,
+  // which the compiler turns into byte-wide min and add.
+  combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) {
+    const uint8_t room = static_cast<uint8_t>(255 - sv);
+    return static_cast<uint8_t>((dv < room ? dv : room) + sv);
+  });
 }
 
 KV_HOT_CLONES void rows_xor(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
                             int32_t h, ptrdiff_t src_stride) {
-  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
-    for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(d[i] ^ s[i]);
+  combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) { return static_cast<uint8_t>(dv ^ sv); });
 }
 
 KV_HOT_CLONES void rows_mul(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
                             int32_t h, ptrdiff_t src_stride) {
-  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
-    for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(d[i] * s[i]);
+  combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) { return static_cast<uint8_t>(dv * sv); });
 }
 
 // A gather: the source picks the ColourTable row (only rows 0..127, since
@@ -115,8 +143,7 @@ void rows_shade(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, i
 
 KV_HOT_CLONES void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
                                int32_t h, ptrdiff_t src_stride) {
-  for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride)
-    for (int32_t i = 0; i < w; ++i) d[i] = static_cast<uint8_t>(255 - s[i]);
+  combine_rows(d, s, w, h, src_stride, [](uint8_t, uint8_t sv) { return static_cast<uint8_t>(255 - sv); });
 }
 
 }  // namespace

@@ -108,46 +108,37 @@ void scene_prep(void*) {
 // mean time and passes, its note the parameter that fares worst.
 void bench_scene(BenchReport& report, const char* name, SceneFn scene, double budget_ms) {
   target_frame = main_frame;
-  double us_sum = 0, passes_sum = 0, worst_ratio = 0;
+  double us_sum = 0, passes_sum = 0, worst_us_per_pass = 0;
   int count = 0, samples = 0;
   int32_t worst_param = 0;
-  for (const TimelineEntry& e : timeline) {
-    if (e.scene != scene) continue;
-    SceneRun run{scene, e.parameter};
+  const auto measure = [&](int32_t param) {
+    SceneRun run{scene, param};
     effects_reset_state();
-    scene(0, 0, e.parameter);
+    scene(0, 0, param);
     const uint64_t before = blit_pixels_drawn;
     const BenchTiming t = bench_time(scene_run, scene_prep, &run, budget_ms);
     const double passes = passes_since(before, t.runs) + 1;  // the layers' blits and the mix
-    const double ratio = t.us / (passes * report.floor_us);
-    if (ratio > worst_ratio) {
-      worst_ratio = ratio;
-      worst_param = e.parameter;
+    if (t.us / passes > worst_us_per_pass) {
+      worst_us_per_pass = t.us / passes;
+      worst_param = param;
     }
     us_sum += t.us;
     passes_sum += passes;
     samples += t.samples;
     ++count;
-  }
+  };
+  for (const TimelineEntry& e : timeline)
+    if (e.scene == scene) measure(e.parameter);
   // A scene the timeline never runs is measured with the parameter 0.
-  if (count == 0) {
-    SceneRun run{scene, 0};
-    effects_reset_state();
-    scene(0, 0, 0);
-    const uint64_t before = blit_pixels_drawn;
-    const BenchTiming t = bench_time(scene_run, scene_prep, &run, budget_ms);
-    us_sum = t.us;
-    passes_sum = passes_since(before, t.runs) + 1;
-    samples = t.samples;
-    count = 1;
-    worst_ratio = t.us / (passes_sum * report.floor_us);
-  }
+  if (count == 0) measure(0);
   BenchRow row = bench_floor_row(name, us_sum / count, samples, passes_sum / count, report.floor_us,
                                  SCENE_BOUND, true);
-  char note[96];
-  std::snprintf(note, sizeof note, "mean of %d parameters; worst 0x%02X at %.2f", count,
-                static_cast<unsigned>(worst_param), worst_ratio);
-  row.note = note;
+  char text[32];
+  std::snprintf(text, sizeof text, "mean of %d parameter%s", count, count == 1 ? "" : "s");
+  row.note = text;
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(worst_param & 0xFF));
+  row.worst = text;
+  row.worst_us_per_pass = worst_us_per_pass;
   report.rows.push_back(row);
 }
 

@@ -37,10 +37,22 @@ std::string cell(double v, int decimals, const char* suffix = "") {
 
 BenchRow bench_floor_row(const std::string& name, double us, int samples, double passes,
                          double floor_us, double bound, bool per_frame) {
-  BenchRow row{name, us, NONE, passes, NONE, bound, samples, ""};
+  BenchRow row{name, us, NONE, passes, NONE, bound, samples, "", "", 0};
   if (per_frame && us > 0) row.fps = 1e6 / us;
   if (passes > 0 && floor_us > 0) row.ratio = us / (passes * floor_us);
   return row;
+}
+
+void bench_rescale(BenchReport& report) {
+  for (BenchRow& r : report.rows) {
+    if (std::isnan(r.passes) || r.passes <= 0 || report.floor_us <= 0) continue;
+    r.ratio = r.us / (r.passes * report.floor_us);
+    if (!r.worst.empty()) {
+      char text[96];
+      std::snprintf(text, sizeof text, "; worst %s at %.2f", r.worst.c_str(), r.worst_us_per_pass / report.floor_us);
+      r.note += text;
+    }
+  }
 }
 
 bool bench_row_within(const BenchRow& row) {
@@ -48,8 +60,8 @@ bool bench_row_within(const BenchRow& row) {
 }
 
 void bench_print_table(const BenchReport& report, std::FILE* out) {
-  std::fprintf(out, "floor: memcpy of 256000 bytes = %.2f us (median of %d)\n\n", report.floor_us,
-               report.floor_samples);
+  std::fprintf(out, "floor: memcpy of 256000 bytes = %.2f us (the fastest of three medians, %d runs)\n\n",
+               report.floor_us, report.floor_samples);
   std::fprintf(out, "%-22s %10s %10s %7s %7s %6s  %s\n", "name", "us", "fps", "passes", "ratio", "bound",
                "");
   for (const BenchRow& r : report.rows) {

@@ -17,6 +17,10 @@ struct BenchRow {
   double bound;   // the ratio the row must stay within
   int samples;    // timed runs behind the median
   std::string note;
+  // Rows that stand for several runs (a scene over its parameters) name the
+  // one that fared worst and its time per pass, to be put against the floor.
+  std::string worst;
+  double worst_us_per_pass = 0;
 };
 
 struct BenchReport {
@@ -30,6 +34,10 @@ struct BenchReport {
 // A row whose ratio is us over passes floors.
 BenchRow bench_floor_row(const std::string& name, double us, int samples, double passes,
                          double floor_us, double bound, bool per_frame);
+
+// Works every floor ratio out again (and the worst of a row's runs into its
+// note) once report.floor_us is final.
+void bench_rescale(BenchReport& report);
 
 // True when the row has a bound and its ratio is within it.
 bool bench_row_within(const BenchRow& row);

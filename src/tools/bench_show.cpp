@@ -34,6 +34,9 @@ constexpr int STARTUP_RUNS = 7;
 constexpr double STARTUP_BUDGET_US = 100000;
 constexpr double SHOW_BOUND = 0.10;  // of the playing time
 constexpr double PEAK_RSS_BOUND_MIB = 64;
+// A song that never reaches the end position would play for ever: the runs
+// stop it after ten minutes of music.
+constexpr int64_t MAX_FRAMES = int64_t{DISPLAY_HZ} * 600;
 
 HostConfig headless(void (*on_frame)(void*, const uint8_t*, int, int), void* ctx) {
   HostConfig config;
@@ -98,7 +101,7 @@ bool bench_startup(BenchReport& report) {
   std::sort(total.begin(), total.end());
   std::sort(assets.begin(), assets.end());
   const double us = total[total.size() / 2];
-  BenchRow row{"startup", us, std::nan(""), std::nan(""), us / STARTUP_BUDGET_US, 1.0, STARTUP_RUNS, ""};
+  BenchRow row{"startup", us, std::nan(""), std::nan(""), us / STARTUP_BUDGET_US, 1.0, STARTUP_RUNS, "", "", 0};
   char note[128];
   std::snprintf(note, sizeof note, "ratio to 100 ms; archive, tables, 41 pictures %.1f ms", assets[assets.size() / 2] / 1000);
   row.note = note;
@@ -139,6 +142,7 @@ struct ProbeResult {
 struct FramesShared {
   double budget_ms;
   int next;
+  int64_t frames;
   bool stopped;
   ProbeResult probes[PROBE_COUNT];
 };
@@ -194,7 +198,7 @@ void probe_frame(void* ctx, const uint8_t*, int, int) {
     std::snprintf(r.scene, sizeof r.scene, "%s", scene_name(timeline_scene));
   }
   // Nothing left to measure: the show reads Escape at its next frame.
-  if (s.next == PROBE_COUNT && !s.stopped) {
+  if ((s.next == PROBE_COUNT || ++s.frames >= MAX_FRAMES) && !s.stopped) {
     s.stopped = true;
     console_push_key(KEY_ESCAPE);
   }
@@ -212,7 +216,7 @@ bool bench_frames(BenchReport& report, double budget_ms) {
     std::snprintf(name, sizeof name, "frame@%d:%d", FRAME_PROBES[i].order, FRAME_PROBES[i].row);
     if (!r.measured) {
       BenchRow row{name, std::nan(""), std::nan(""), std::nan(""), std::nan(""), std::nan(""), 0,
-                   "the show ended before this position"};
+                   "the show ended before this position", "", 0};
       report.rows.push_back(row);
       continue;
     }
@@ -237,11 +241,18 @@ bool bench_frames(BenchReport& report, double budget_ms) {
 struct ShowShared {
   int64_t frames;
   double us;
+  bool cut_short;
 };
 
 // The discarding sink: the monitor has scanned the frame out; it is counted
 // and dropped.
-void count_frame(void* ctx, const uint8_t*, int, int) { ++static_cast<ShowShared*>(ctx)->frames; }
+void count_frame(void* ctx, const uint8_t*, int, int) {
+  ShowShared& s = *static_cast<ShowShared*>(ctx);
+  if (++s.frames == MAX_FRAMES) {
+    s.cut_short = true;
+    console_push_key(KEY_ESCAPE);
+  }
+}
 
 void show_child(void* ctx) {
   ShowShared& s = *static_cast<ShowShared*>(ctx);
@@ -263,10 +274,13 @@ bool bench_whole_show(BenchReport& report) {
                playing_s > 0 ? seconds / playing_s : std::nan(""),
                SHOW_BOUND,
                1,
-               ""};
+               "",
+               "",
+               0};
   char note[160];
-  std::snprintf(note, sizeof note, "ratio to playing time; %lld frames in %.2f s for %.1f s of music",
-                static_cast<long long>(shared->frames), seconds, playing_s);
+  std::snprintf(note, sizeof note, "ratio to playing time; %lld frames in %.2f s for %.1f s of music%s",
+                static_cast<long long>(shared->frames), seconds, playing_s,
+                shared->cut_short ? " (stopped: the song does not end)" : "");
   row.note = note;
   report.rows.push_back(row);
   report.peak_rss_mib = child.max_rss_mib;

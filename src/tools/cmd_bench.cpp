@@ -83,9 +83,16 @@ int cmd_bench(int argc, char** argv) {
   report.peak_rss_mib = std::nan("");
   report.peak_rss_bound_mib = std::nan("");
   std::fprintf(stderr, "kvtool bench: measuring over the data in %s\n", where);
-  const BenchTiming floor = bench_floor(budget_ms < BUDGET_MS ? budget_ms : FLOOR_BUDGET_MS);
-  report.floor_us = floor.us;
-  report.floor_samples = floor.samples;
+  // The floor is measured three times over the run (now, before the rows of
+  // this process, at the end) and the fastest of the three is kept: another
+  // process slowing one of them down must not make every ratio look better.
+  const double floor_budget_ms = budget_ms < BUDGET_MS ? budget_ms : FLOOR_BUDGET_MS;
+  const auto measure_floor = [&] {
+    const BenchTiming floor = bench_floor(floor_budget_ms);
+    if (report.floor_samples == 0 || floor.us < report.floor_us) report.floor_us = floor.us;
+    report.floor_samples += floor.samples;
+  };
+  measure_floor();
 
   // The show's own runs come first, while this process is still small: each
   // child starts as a copy of it, and its peak memory is counted from there.
@@ -101,8 +108,11 @@ int cmd_bench(int argc, char** argv) {
   std::printf("\n");
   bench_stdout_restore(saved);
 
+  measure_floor();
   bench_pictures(report, budget_ms);
   bench_scanout(report, budget_ms);
+  measure_floor();
+  bench_rescale(report);
 
   std::stable_sort(report.rows.begin(), report.rows.end(),
                    [](const BenchRow& a, const BenchRow& b) { return row_rank(a.name) < row_rank(b.name); });
