@@ -59,12 +59,11 @@ KV_HOT_CLONES void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s,
 }
 
 // d[i] = op(d[i], s[i]) for i < n, n >= B, in blocks of B bytes, each of
-// which the compiler turns into a few vector instructions. When n is not a
-// multiple of B the row ends with one more block that ends at the row's end
-// and overlaps the last whole one: its results are worked out first, from
-// the bytes as they were, and stored last, so the overlapped bytes receive
-// the values they already hold. No pixel is combined twice, and a short row
-// needs no pixel-by-pixel tail.
+// which the compiler turns into a few vector instructions. The block that
+// ends at the row's end is worked out first, from the bytes as they were,
+// and stored last; when n is not a multiple of B it overlaps the block
+// before it, whose bytes it then writes with the values they already hold.
+// No pixel is combined twice, and a short row needs no pixel-by-pixel tail.
 template <int32_t B, typename Op>
 [[gnu::always_inline]] inline void combine_blocks(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n,
                                                   Op op) {

@@ -74,11 +74,8 @@ constexpr std::array<InterleaveBlock, 3> interleave_blocks() {
 }
 constexpr std::array<InterleaveBlock, 3> INTERLEAVE = interleave_blocks();
 
-struct ChannelTable {
-  __m512i low, high;  // entries 0..127 as two 64-byte halves, 128..255 likewise
-  __m512i low2, high2;
-};
-
+// One channel of 64 pixels: t holds the channel's 256 entries as four
+// 64-byte quarters; upper marks the indices of 128 and above.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i look_up(const __m512i* t, __m512i index,
                                                                             __mmask64 upper) {
   const __m512i below = _mm512_permutex2var_epi8(t[0], index, t[1]);
@@ -86,6 +83,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i look_up(co
   return _mm512_mask_blend_epi8(upper, below, above);
 }
 
+// Expands the whole blocks of 64 pixels and returns how many pixels that was.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t expand_indexed_vbmi(
     const uint8_t* __restrict src, uint8_t* __restrict dst, size_t n, const uint32_t* __restrict dac) {
   alignas(64) uint8_t channels[3][256];
