@@ -1,9 +1,10 @@
-// Builds the fuzz targets' seed corpora from the default data: a shrunken
-// but complete kv.dat, its pictures as single members, small hand-made
-// archives with hostile names, and modules. Run by the build; nothing here
-// is committed. Usage: make_seeds KV.DAT [KV.XM|-] OUT_DIR
+// The fuzz targets' seed corpora, made by the build from the default data
+// and small hand-made cases; none of it is committed.
+// Usage: make_seeds KV.DAT KV.XM|- OUT_DIR (a KV.XM that is not there is skipped)
 #include <cstdio>
 #include <cstdlib>
+
+#include <jpeglib.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +122,35 @@ Bytes grey_ramp(int w, int h) {
   return p;
 }
 
+// A progressive grey JPEG: libjpeg keeps whole-picture coefficient buffers
+// for these, which the decoder's size bound must come before.
+Bytes progressive_jpeg(int w, int h) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &length);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  const Bytes ramp = grey_ramp(w, h);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(ramp.data()) + static_cast<size_t>(cinfo.next_scanline) * w;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(buffer, buffer + length);
+  std::free(buffer);
+  return out;
+}
+
 // A small two-instrument song through the project's own XM writer.
 Bytes small_module() {
   XmSong song;
@@ -152,7 +182,7 @@ Bytes small_module() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) die("usage: make_seeds KV.DAT [KV.XM|-] OUT_DIR");
+  if (argc != 4) die("usage: make_seeds KV.DAT KV.XM|- OUT_DIR");
   const std::string archive = argv[1];
   const std::string module = argv[2];
   const fs::path out = argv[3];
@@ -219,6 +249,7 @@ int main(int argc, char** argv) {
   Bytes rgb(16 * 8 * 3);
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 5);
   write_all(out / "jpeg" / "rgb-16x8.jpg", jpeg_encode_rgb(16, 8, rgb.data(), 60));
+  write_all(out / "jpeg" / "progressive-32.jpg", progressive_jpeg(32, 32));
   write_all(out / "jpeg" / "not-a-jpeg.tga", tga_encode_grey(16, 16, ramp.data()));
 
   write_all(out / "module" / "small.xm", small_module());
