@@ -76,23 +76,10 @@ void patch_entry(std::string& raw, const std::string& name, const std::string& n
   ADD_FAILURE() << "no entry " << name;
 }
 
-// The loaders take the records and tables as start-up finds them: empty.
-// A child forked after an in-process load drops what it inherited.
-void clear_assets() {
-  const CatalogueEntry* entries = catalogue_entries();
-  for (int i = 0; i < CATALOGUE_COUNT; ++i) image_free(entries[i].record);
-  std::free(colour_table);
-  colour_table = nullptr;
-  for (uint8_t*& table : blend_tables) {
-    std::free(table);
-    table = nullptr;
-  }
-}
-
 ChildResult start_up(const std::string& dir) {
   return run_in_child(
       [] {
-        clear_assets();
+        drop_loaded_assets();
         archive_open();
         load_tables();
         load_images();

@@ -43,7 +43,7 @@ bool parse_position(const char* text, int32_t& order, int32_t& row) {
 
 int cmd_render(int argc, char** argv) {
   RenderOptions options;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc; i += 2) {  // every option takes a value
     const char* arg = argv[i];
     const bool has_value = i + 1 < argc;
     const char* value = has_value ? argv[i + 1] : nullptr;
@@ -76,7 +76,6 @@ int cmd_render(int argc, char** argv) {
     } else {
       return usage_error("no file names outside the options (use --out, --png or --wav)");
     }
-    ++i;  // every option takes a value
   }
   if (options.out.empty() && options.png_dir.empty() && options.wav.empty())
     return usage_error("nothing to write: pass --out FILE.avi (or .mp4, .webm), --png DIR and/or --wav FILE");
