@@ -31,17 +31,6 @@ void draw_once(const uint8_t* data, size_t size) {
   if (target_frame != main_frame) std::abort();  // a scene left the target redirected
 }
 
-// Start-up keeps everything for the run; here each input starts afresh.
-void release_assets() {
-  const CatalogueEntry* entries = catalogue_entries();
-  for (int i = 0; i < CATALOGUE_COUNT; ++i) image_free(entries[i].record);
-  std::free(colour_table);
-  colour_table = nullptr;
-  for (uint8_t*& table : blend_tables) {
-    std::free(table);
-    table = nullptr;
-  }
-}
 
 }  // namespace
 
@@ -64,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.status != 1) std::abort();  // the loaders end only through fatal_error
   }
   if (loaded) draw_once(data, size);
-  release_assets();
+  catalogue_release();  // each input starts afresh
   return 0;
 }

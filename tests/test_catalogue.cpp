@@ -79,7 +79,7 @@ void patch_entry(std::string& raw, const std::string& name, const std::string& n
 ChildResult start_up(const std::string& dir) {
   return run_in_child(
       [] {
-        drop_loaded_assets();
+        catalogue_release();  // a child forked after an in-process load
         archive_open();
         load_tables();
         load_images();

@@ -3,6 +3,7 @@
 #include "assets/catalogue.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "assets/archive.h"
@@ -172,4 +173,15 @@ void load_images() {
 void image_load(char* name, ImageRecord* record) {
   image_decode(name, record);
   progress_dot();
+}
+
+void catalogue_release() {
+  const CatalogueEntry* entries = catalogue_entries();
+  for (int i = 0; i < CATALOGUE_COUNT; ++i) image_free(entries[i].record);
+  std::free(colour_table);
+  colour_table = nullptr;
+  for (uint8_t*& table : blend_tables) {
+    std::free(table);
+    table = nullptr;
+  }
 }

@@ -65,3 +65,8 @@ inline constexpr int CATALOGUE_COUNT = 41;
 
 // The catalogue in load order, CATALOGUE_COUNT rows.
 const CatalogueEntry* catalogue_entries();
+
+// Frees every record and table and leaves them empty, as start-up finds
+// them. The show keeps its assets for the whole run and never calls this;
+// tests and fuzzers that load again in one process do.
+void catalogue_release();

@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "assets/archive_format.h"
-#include "assets/catalogue.h"
 #include "assets/encode.h"
 
 namespace {
@@ -156,15 +155,4 @@ std::vector<uint8_t> fixture_cmyk_jpeg(int w, int h) {
   std::vector<uint8_t> out(mem, mem + size);
   std::free(mem);
   return out;
-}
-
-void drop_loaded_assets() {
-  const CatalogueEntry* entries = catalogue_entries();
-  for (int i = 0; i < CATALOGUE_COUNT; ++i) image_free(entries[i].record);
-  std::free(colour_table);
-  colour_table = nullptr;
-  for (uint8_t*& table : blend_tables) {
-    std::free(table);
-    table = nullptr;
-  }
 }

@@ -57,8 +57,3 @@ struct RawEntry {
   int64_t declared_size = -1;  // the size the directory states; -1: data's size
 };
 std::string raw_archive_bytes(const std::vector<RawEntry>& entries);
-
-// Frees the catalogue's records and tables and leaves them empty, as
-// start-up finds them: a child forked after an in-process load calls it
-// before loading again, so the leak checker sees nothing inherited.
-void drop_loaded_assets();
