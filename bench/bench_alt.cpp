@@ -25,10 +25,7 @@ std::vector<uint8_t> busy_frame() {
 
 // Mode `choice` set up on the default card, offscreen.
 void set_up(uint8_t choice) {
-  HostConfig host;
-  host.monitor = MonitorKind::OFFSCREEN;
-  host.time = KitTime::VIRTUAL;
-  host_configure(host);
+  host_configure(host_headless());
   pc_install_default_card();
   vbe_open();
   output_probe_modes();

@@ -17,10 +17,7 @@ namespace {
 constexpr size_t VIEW_BYTES = 640 * 480 * 3;
 
 void show_mode() {
-  HostConfig host;
-  host.monitor = MonitorKind::OFFSCREEN;
-  host.time = KitTime::VIRTUAL;
-  host_configure(host);
+  host_configure(host_headless());
   pc_install_default_card();
   vbe_open();
   vbe_set_mode(vbe_find_mode(640, 480, 8, 1), 1);

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (record.pixels == nullptr || record.width == 0 || record.height == 0) std::abort();
     // One byte per pixel at least, whatever the colour space.
     const size_t bytes = size_t{record.width} * record.height;
-    volatile uint8_t sink = 0;
-    for (size_t i = 0; i < bytes; ++i) sink = sink ^ record.pixels[i];
+    fuzz_touch(record.pixels, bytes);
   } else if (result != 0 || record.pixels != nullptr) {
     std::abort();  // a failure leaves the record as it was
   }

@@ -17,11 +17,7 @@ void frame_tick() {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_enter_sandbox();
-  HostConfig config;
-  config.monitor = MonitorKind::OFFSCREEN;
-  config.time = KitTime::VIRTUAL;
-  config.display_hz = 70;
-  host_configure(config);
+  host_configure(host_headless(70));
   return 0;
 }
 

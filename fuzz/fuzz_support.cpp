@@ -83,3 +83,8 @@ void fuzz_remove_tree(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
 }
+
+void fuzz_touch(const uint8_t* bytes, size_t size) {
+  volatile uint8_t sink = 0;
+  for (size_t i = 0; i < size; ++i) sink = sink ^ bytes[i];
+}

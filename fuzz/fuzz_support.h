@@ -35,3 +35,7 @@ void fuzz_write_file(const std::string& path, const uint8_t* data, size_t size);
 
 // Removes path and everything below it, never following symbolic links.
 void fuzz_remove_tree(const std::string& path);
+
+// Reads every byte of a block, so that AddressSanitizer sees any part of it
+// that a decoder claimed but did not allocate.
+void fuzz_touch(const uint8_t* bytes, size_t size);

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the record claims must be what it holds: touch every byte.
     const size_t bytes = size_t{record.width} * record.height * (record.kind == IMG_RGB ? 3 : 1);
     if (bytes == 0 || record.pixels == nullptr) std::abort();
-    volatile uint8_t sink = 0;
-    for (size_t i = 0; i < bytes; ++i) sink = sink ^ record.pixels[i];
+    fuzz_touch(record.pixels, bytes);
     if (record.kind == IMG_INDEXED && (record.pal_dac == nullptr || record.pal_planes == nullptr)) std::abort();
   } else if (result != -1 || record.pixels != nullptr) {
     std::abort();  // a refusal leaves the record as it was

@@ -19,10 +19,7 @@ namespace {
 class Display : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostConfig host;
-    host.monitor = MonitorKind::OFFSCREEN;
-    host.time = KitTime::VIRTUAL;
-    host_configure(host);
+    host_configure(host_headless());
     pc_install_default_card();
     vbe_open();
   }

@@ -80,10 +80,7 @@ TEST(HotPaths, BlitCountsThePixelsItCombines) {
 // The 8-bit scan-out through a DAC whose three channels differ, with every
 // index at every position of the 64-pixel blocks the scan-out works in.
 TEST(HotPaths, ScanOutOfEveryDacEntryAtEveryPosition) {
-  HostConfig host;
-  host.monitor = MonitorKind::OFFSCREEN;
-  host.time = KitTime::VIRTUAL;
-  host_configure(host);
+  host_configure(host_headless());
   pc_install_default_card();
   Int10Regs regs = {0x4F02, 0x4101, 0, 0};  // 640x480x8 with the linear frame buffer
   pm_int10(&regs);

@@ -81,10 +81,7 @@ uint16_t rgb565(const uint8_t* p) { return static_cast<uint16_t>((p[0] >> 3) << 
 class Output : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostConfig host;
-    host.monitor = MonitorKind::OFFSCREEN;
-    host.time = KitTime::VIRTUAL;  // keys come from the queue alone
-    host_configure(host);
+    host_configure(host_headless());  // keys come from the queue alone
     console_clear_keys();
   }
   void TearDown() override {

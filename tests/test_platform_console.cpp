@@ -83,9 +83,7 @@ void capture(void* ctx, const uint8_t* rgb, int w, int h) {
 
 TEST(Monitor, OffscreenOpensWithTheFirstGraphicsModeAndClosesInText) {
   Captured cap;
-  HostConfig host;
-  host.monitor = MonitorKind::OFFSCREEN;
-  host.time = KitTime::VIRTUAL;
+  HostConfig host = host_headless();
   host.on_frame = capture;
   host.ctx = &cap;
   host_configure(host);

@@ -275,10 +275,7 @@ TEST(ReliableMusic, ABadModuleIsTheKitsFailureWithStatus255) {
     else write_file(dir.file("kv.xm"), c.bytes);
     const ChildResult r = run_in_child(
         [] {
-          HostConfig config;
-          config.monitor = MonitorKind::OFFSCREEN;
-          config.time = KitTime::VIRTUAL;
-          std::exit(korvane_run(config));
+          std::exit(korvane_run(host_headless()));
         },
         dir.path());
     EXPECT_EQ(r.status, 255) << c.what;

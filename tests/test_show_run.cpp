@@ -52,10 +52,7 @@ ChildResult run_show(const FixtureModule& module, RunLog log) {
   return run_in_child(
       [&] {
         if (!std::freopen("keys", "rb", stdin)) std::exit(99);
-        HostConfig config;
-        config.monitor = MonitorKind::OFFSCREEN;
-        config.time = KitTime::VIRTUAL;
-        config.display_hz = 60;
+        HostConfig config = host_headless(60);
         config.on_frame = on_frame;
         config.ctx = &log;
         const int status = korvane_run(config);
@@ -127,10 +124,7 @@ TEST(ShowRun, MissingModuleIsTheKitsFailure) {
   write_fixture_archive(dir.file("kv.dat"));
   const ChildResult r = run_in_child(
       [] {
-        HostConfig config;
-        config.monitor = MonitorKind::OFFSCREEN;
-        config.time = KitTime::VIRTUAL;
-        std::exit(korvane_run(config));
+        std::exit(korvane_run(host_headless()));
       },
       dir.path());
   EXPECT_EQ(r.status, 255);
@@ -146,10 +140,7 @@ TEST(ShowRun, NoSuitableModeStopsBeforeTheMusicWithStatusOne) {
         CardConfig card = card_default_config();
         std::erase_if(card.modes, [](const CardMode& m) { return m.width == 640 && m.height == 480 && m.bpp == 8; });
         pc_install_card(card);
-        HostConfig config;
-        config.monitor = MonitorKind::OFFSCREEN;
-        config.time = KitTime::VIRTUAL;
-        std::exit(korvane_run(config));
+        std::exit(korvane_run(host_headless()));
       },
       dir.path());
   EXPECT_EQ(r.status, 1);

@@ -25,10 +25,7 @@ CardMode mode(uint16_t number, uint16_t w, uint16_t h, uint8_t bpp, uint16_t att
 class Vbe : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostConfig host;
-    host.monitor = MonitorKind::OFFSCREEN;
-    host.time = KitTime::VIRTUAL;
-    host_configure(host);
+    host_configure(host_headless());
   }
   void TearDown() override { host_configure(HostConfig{}); }
 

@@ -10,6 +10,14 @@ HostConfig config;
 double window_hz = 0;
 }  // namespace
 
+HostConfig host_headless(double display_hz) {
+  HostConfig c;
+  c.monitor = MonitorKind::OFFSCREEN;
+  c.time = KitTime::VIRTUAL;
+  c.display_hz = display_hz;
+  return c;
+}
+
 void host_configure(const HostConfig& c) { config = c; }
 const HostConfig& host_config() { return config; }
 void host_note_display_hz(double hz) { window_hz = hz; }

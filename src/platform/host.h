@@ -22,6 +22,10 @@ struct HostConfig {
   void* ctx = nullptr;
 };
 
+// The headless machine of the offline renderer, the benchmarks and the
+// tests: the offscreen monitor in virtual time at display_hz (0: 70 Hz).
+HostConfig host_headless(double display_hz = 0);
+
 void host_configure(const HostConfig& config);
 const HostConfig& host_config();
 

@@ -154,10 +154,7 @@ void bench_pictures(BenchReport& report, double budget_ms) {
 }
 
 void bench_scanout(BenchReport& report, double budget_ms) {
-  HostConfig config;
-  config.monitor = MonitorKind::OFFSCREEN;
-  config.time = KitTime::VIRTUAL;
-  host_configure(config);
+  host_configure(host_headless());
   pc_install_default_card();
   vbe_open();
   vbe_set_mode(vbe_find_mode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, 1) & 0xFFFF, 1);

@@ -39,10 +39,7 @@ constexpr double PEAK_RSS_BOUND_MIB = 64;
 constexpr int64_t MAX_FRAMES = int64_t{DISPLAY_HZ} * 600;
 
 HostConfig headless(void (*on_frame)(void*, const uint8_t*, int, int), void* ctx) {
-  HostConfig config;
-  config.monitor = MonitorKind::OFFSCREEN;
-  config.time = KitTime::VIRTUAL;
-  config.display_hz = DISPLAY_HZ;
+  HostConfig config = host_headless(DISPLAY_HZ);
   config.on_frame = on_frame;
   config.ctx = ctx;
   return config;

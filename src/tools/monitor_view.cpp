@@ -18,14 +18,11 @@ void keep_view(void* ctx, const uint8_t* rgb, int width, int height) {
 }  // namespace
 
 void tool_monitor_configure(MonitorView* view) {
-  HostConfig host = host_config();
+  HostConfig host;  // a window in real time
   if (view) {
-    host.monitor = MonitorKind::OFFSCREEN;
-    host.time = KitTime::VIRTUAL;
+    host = host_headless();
     host.on_frame = keep_view;
     host.ctx = view;
-  } else {
-    host.monitor = MonitorKind::WINDOW;
   }
   host_configure(host);
 }

@@ -197,10 +197,7 @@ int render_run(const RenderOptions& options) {
   }
 
   render_progress_start(s.progress, options.frames);
-  HostConfig config;
-  config.monitor = MonitorKind::OFFSCREEN;
-  config.time = KitTime::VIRTUAL;
-  config.display_hz = options.fps;
+  HostConfig config = host_headless(options.fps);
   config.on_frame = on_frame;
   config.on_audio = on_audio;
   config.ctx = &s;
