@@ -27,10 +27,9 @@ void draw_once(const uint8_t* data, size_t size) {
   const int32_t delta = static_cast<int32_t>((h >> 8) % 2000);
   const SceneFn scene = SCENES[(h >> 20) % 3];
   scene(0, 0, param);
-  scene(1, delta, param);  // two layer effects, flags and all, then the mask mix
+  scene(1, delta, param);                        // two layer effects, flags and all, then the mask mix
   if (target_frame != main_frame) std::abort();  // a scene left the target redirected
 }
-
 
 }  // namespace
 

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t bytes = size_t{record.width} * record.height * (record.kind == IMG_RGB ? 3 : 1);
     if (bytes == 0 || record.pixels == nullptr) std::abort();
     fuzz_touch(record.pixels, bytes);
-    if (record.kind == IMG_INDEXED && (record.pal_dac == nullptr || record.pal_planes == nullptr)) std::abort();
+    if (record.kind == IMG_INDEXED && (record.pal_dac == nullptr || record.pal_planes == nullptr))
+      std::abort();
   } else if (result != -1 || record.pixels != nullptr) {
     std::abort();  // a refusal leaves the record as it was
   }

@@ -45,11 +45,14 @@ Bytes read_all(const std::string& path) {
 
 void write_all(const fs::path& path, const Bytes& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) || std::fclose(f) != 0)
+  if (!f || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ||
+      std::fclose(f) != 0)
     die("cannot write " + path.string());
 }
 
-void write_all(const fs::path& path, const std::string& text) { write_all(path, Bytes(text.begin(), text.end())); }
+void write_all(const fs::path& path, const std::string& text) {
+  write_all(path, Bytes(text.begin(), text.end()));
+}
 
 bool ends_with(const std::string& s, const char* tail) {
   const std::string t = tail;
@@ -62,7 +65,8 @@ bool ends_with(const std::string& s, const char* tail) {
 // all its pixels) in far fewer bytes.
 Bytes cheapen_jpeg(const std::string& archive, uint32_t offset) {
   ImageRecord r{};
-  if (jpeg_decode(archive.c_str(), offset, &r) != 1 || r.kind != IMG_GREY) die("cannot decode a default JPEG");
+  if (jpeg_decode(archive.c_str(), offset, &r) != 1 || r.kind != IMG_GREY)
+    die("cannot decode a default JPEG");
   Bytes out = jpeg_encode_grey(r.width, r.height, r.pixels, 10);
   image_free(&r);
   return out;
@@ -74,8 +78,10 @@ Bytes crop_tga(const std::string& archive, uint32_t offset, uint32_t size, int e
   const int w = r.width < edge ? r.width : edge, h = r.height < edge ? r.height : edge;
   Bytes pixels(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = r.pixels[static_cast<size_t>(y) * r.width + x];
-  Bytes out = r.kind == IMG_INDEXED ? tga_encode_indexed_grey(w, h, pixels.data()) : tga_encode_grey(w, h, pixels.data());
+    for (int x = 0; x < w; ++x)
+      pixels[static_cast<size_t>(y) * w + x] = r.pixels[static_cast<size_t>(y) * r.width + x];
+  Bytes out = r.kind == IMG_INDEXED ? tga_encode_indexed_grey(w, h, pixels.data())
+                                    : tga_encode_grey(w, h, pixels.data());
   image_free(&r);
   return out;
 }
@@ -93,9 +99,11 @@ Bytes raw_archive(const std::vector<RawMember>& members) {
   for (const RawMember& m : members) out.insert(out.end(), m.data.begin(), m.data.end());
   for (const RawMember& m : members) {
     uint8_t entry[ARCHIVE_ENTRY_BYTES] = {};
-    for (size_t k = 0; k < m.name.size() && k < ARCHIVE_NAME_BYTES; ++k) entry[k] = static_cast<uint8_t>(m.name[k]);
+    for (size_t k = 0; k < m.name.size() && k < ARCHIVE_NAME_BYTES; ++k)
+      entry[k] = static_cast<uint8_t>(m.name[k]);
     for (int k = 0; k < ARCHIVE_NAME_BYTES; ++k) entry[k] ^= ARCHIVE_NAME_KEY;
-    const uint32_t size = m.declared < 0 ? static_cast<uint32_t>(m.data.size()) : static_cast<uint32_t>(m.declared);
+    const uint32_t size =
+        m.declared < 0 ? static_cast<uint32_t>(m.data.size()) : static_cast<uint32_t>(m.declared);
     const uint16_t low = static_cast<uint16_t>((size & 0xFFFF) ^ ARCHIVE_SIZE_KEY);
     entry[13] = static_cast<uint8_t>(low);
     entry[14] = static_cast<uint8_t>(low >> 8);
@@ -202,17 +210,21 @@ int main(int argc, char** argv) {
   for (int i = 0; i < dir.count; ++i) {
     const std::string name = dir.names[i];
     const uint64_t offset = archive_offset_of(dir, i);
-    Bytes member(whole.begin() + static_cast<long>(offset), whole.begin() + static_cast<long>(offset + dir.sizes[i]));
+    Bytes member(whole.begin() + static_cast<long>(offset),
+                 whole.begin() + static_cast<long>(offset + dir.sizes[i]));
     Bytes small = member;
     if (ends_with(name, ".TGA")) {
-      if (name != "FADE.TGA") small = crop_tga(archive, static_cast<uint32_t>(offset), dir.sizes[i], SEED_EDGE);
-      write_all(out / "tga" / name, crop_tga(archive, static_cast<uint32_t>(offset), dir.sizes[i], SEED_EDGE));
+      if (name != "FADE.TGA")
+        small = crop_tga(archive, static_cast<uint32_t>(offset), dir.sizes[i], SEED_EDGE);
+      write_all(out / "tga" / name,
+                crop_tga(archive, static_cast<uint32_t>(offset), dir.sizes[i], SEED_EDGE));
     } else if (ends_with(name, ".JPG")) {
       small = cheapen_jpeg(archive, static_cast<uint32_t>(offset));
       write_all(out / "jpeg" / name, member);
     }
     shrunk.push_back({name, small});
-    if (tiny.size() < 4 && ends_with(name, ".TGA")) tiny.push_back({name, crop_tga(archive, static_cast<uint32_t>(offset), dir.sizes[i], 4)});
+    if (tiny.size() < 4 && ends_with(name, ".TGA"))
+      tiny.push_back({name, crop_tga(archive, static_cast<uint32_t>(offset), dir.sizes[i], 4)});
   }
   write_all(out / "startup" / "shrunk.dat", built_archive(out / "startup" / ".tmp", shrunk));
 
@@ -228,10 +240,17 @@ int main(int argc, char** argv) {
   // kvtool extract: a few real members, then names that try to leave.
   const Bytes tiny_archive = built_archive(out / "extract" / ".tmp", tiny);
   write_all(out / "extract" / "members.dat", tiny_archive);
-  write_all(out / "extract" / "hostile-names.dat",
-            raw_archive({{"..", "up"}, {"../ESCAPE", "out"}, {"A/B", "slash"}, {".", "dot"}, {"/ABS", "abs"},
-                         {"OK.TXT", "fine"}, {"OK.TXT", "second"}, {std::string("NUL\0X", 5), "nul"},
-                         {"LONGNAME13BYT", "no nul"}, {"CTRL\x01", "ctrl"}, {"PAST.END", "p", 99999}}));
+  write_all(out / "extract" / "hostile-names.dat", raw_archive({{"..", "up"},
+                                                                {"../ESCAPE", "out"},
+                                                                {"A/B", "slash"},
+                                                                {".", "dot"},
+                                                                {"/ABS", "abs"},
+                                                                {"OK.TXT", "fine"},
+                                                                {"OK.TXT", "second"},
+                                                                {std::string("NUL\0X", 5), "nul"},
+                                                                {"LONGNAME13BYT", "no nul"},
+                                                                {"CTRL\x01", "ctrl"},
+                                                                {"PAST.END", "p", 99999}}));
   write_all(out / "extract" / "empty.dat", Bytes{});
 
   // Single pictures beyond the default ones: every type the decoder takes,
@@ -242,8 +261,10 @@ int main(int argc, char** argv) {
   std::string truecolour = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x03\0\x02\0\x18\0", 18);
   for (int i = 0; i < 18; ++i) truecolour.push_back(static_cast<char>(i * 11));
   write_all(out / "tga" / "truecolour-3x2.tga", truecolour);
-  write_all(out / "tga" / "huge-header.tga", std::string("\0\0\x03\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x08\0abcd", 22));
-  write_all(out / "tga" / "run-length.tga", std::string("\0\0\x0B\0\0\0\0\0\0\0\0\0\x02\0\x02\0\x08\0\x83\x10", 20));
+  write_all(out / "tga" / "huge-header.tga",
+            std::string("\0\0\x03\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x08\0abcd", 22));
+  write_all(out / "tga" / "run-length.tga",
+            std::string("\0\0\x0B\0\0\0\0\0\0\0\0\0\x02\0\x02\0\x08\0\x83\x10", 20));
 
   write_all(out / "jpeg" / "grey-16.jpg", jpeg_encode_grey(16, 16, ramp.data(), 75));
   Bytes rgb(16 * 8 * 3);

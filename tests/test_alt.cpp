@@ -10,12 +10,11 @@
 #include "platform/card.h"
 #include "platform/host.h"
 #include "support/child.h"
-#include "support/png_read.h"
 #include "support/fixture_data.h"
+#include "support/png_read.h"
 #include "tools/commands.h"
 
 namespace {
-
 
 // A folder holding the fixture kv.dat.
 struct DataDir {
@@ -56,8 +55,8 @@ struct ModeCase {
   bool grey;
 };
 const ModeCase MODES[] = {
-    {1, 240, {8, 4, 8}, false},    {2, 240, {8, 8, 8}, false},    {3, 240, {8, 4, 8}, false},
-    {5, 480, {17, 17, 32}, false}, {6, 240, {7, 7, 7}, true},     {7, 240, {32, 32, 64}, false},
+    {1, 240, {8, 4, 8}, false},    {2, 240, {8, 8, 8}, false}, {3, 240, {8, 4, 8}, false},
+    {5, 480, {17, 17, 32}, false}, {6, 240, {7, 7, 7}, true},  {7, 240, {32, 32, 64}, false},
 };
 
 TEST(KvtoolAlt, EveryModeShowsTheSameFrameCentred) {
@@ -66,9 +65,9 @@ TEST(KvtoolAlt, EveryModeShowsTheSameFrameCentred) {
     std::string name = std::to_string(choice);
     name += ".png";
     const std::string png = data.dir.file(name);
-    const ChildResult r = run_program({KVTOOL_PATH, "alt", "--choice", std::to_string(choice), "--frames", "50",
-                                       "--png", png},
-                                      data.dir.path());
+    const ChildResult r =
+        run_program({KVTOOL_PATH, "alt", "--choice", std::to_string(choice), "--frames", "50", "--png", png},
+                    data.dir.path());
     ASSERT_EQ(r.status, 0) << choice << ": " << r.out << r.err;
     ASSERT_TRUE(read_png(png, pic)) << choice;
   };
@@ -99,8 +98,8 @@ TEST(KvtoolAlt, EveryModeShowsTheSameFrameCentred) {
       for (int c = 0; c < 3; ++c) {
         const int expect = m.grey ? (want[i] + want[i + 1] + want[i + 2]) / 3 : want[i + c];
         if (std::abs(got[i + c] - expect) > m.tolerance[c] && off++ == 0)
-          ADD_FAILURE() << "pixel " << (i / 3) % 320 << "," << (i / 3) / 320 << " channel " << c << ": " << int{got[i + c]}
-                        << " against " << expect;
+          ADD_FAILURE() << "pixel " << (i / 3) % 320 << "," << (i / 3) / 320 << " channel " << c << ": "
+                        << int{got[i + c]} << " against " << expect;
       }
     EXPECT_EQ(off, 0);
   }
@@ -121,12 +120,15 @@ TEST(KvtoolAlt, MenuFromStandardInput) {
   ASSERT_TRUE(read_png(png, &pic));
   EXPECT_EQ(pic.height, 480);  // choice 5
 
-  r = run_program({KVTOOL_PATH, "alt", "--frames", "1", "--png", png}, data.dir.path(), "6", {"LC_ALL=C.UTF-8"});
+  r = run_program({KVTOOL_PATH, "alt", "--frames", "1", "--png", png}, data.dir.path(), "6",
+                  {"LC_ALL=C.UTF-8"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("1 .. 320x240x16b \xE2\x88\x9A\n"), std::string::npos) << r.out;
 
   // Escape, or input that ends, leaves at the menu: status 1, no picture.
-  for (const char* input : {"x\x1b" "5", ""}) {
+  for (const char* input : {"x\x1b"
+                            "5",
+                            ""}) {
     const std::string none = data.dir.file("none.png");
     r = run_program({KVTOOL_PATH, "alt", "--png", none}, data.dir.path(), input, {"LC_ALL=C"});
     EXPECT_EQ(r.status, 1);
@@ -151,18 +153,24 @@ TEST(KvtoolAlt, ChoiceOfAMissingModeIsRefused) {
       },
       data.dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("no 320x240x16 with a linear frame buffer mode (choice 3)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no 320x240x16 with a linear frame buffer mode (choice 3)"), std::string::npos)
+      << r.err;
   EXPECT_EQ(read_file(png), "");
 }
 
 TEST(KvtoolAlt, FailuresAndBadArguments) {
   TempDir empty;
-  ChildResult r = run_program({KVTOOL_PATH, "alt", "--choice", "4", "--png", empty.file("x.png")}, empty.path());
+  ChildResult r =
+      run_program({KVTOOL_PATH, "alt", "--choice", "4", "--png", empty.file("x.png")}, empty.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("error loading data"), std::string::npos) << r.out;
 
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--choice", "8"}, {"--choice", "0"}, {"--choice", "3x"}, {"--frames", "0"}, {"--png"}, {"extra"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--choice", "8"},
+                                                                                    {"--choice", "0"},
+                                                                                    {"--choice", "3x"},
+                                                                                    {"--frames", "0"},
+                                                                                    {"--png"},
+                                                                                    {"extra"}}) {
     std::vector<std::string> argv = {KVTOOL_PATH, "alt"};
     argv.insert(argv.end(), args.begin(), args.end());
     r = run_program(argv, empty.path());

@@ -27,7 +27,8 @@ size_t files_in(const std::string& dir) {
 TEST(ArchiveBuild, MembersBackToBackThenScrambledDirectory) {
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(archive_build(dir.file("kv.dat"), {{"A", bytes(100, 1)}, {"B", {}}, {"C", bytes(50, 3)}}, &error))
+  ASSERT_TRUE(
+      archive_build(dir.file("kv.dat"), {{"A", bytes(100, 1)}, {"B", {}}, {"C", bytes(50, 3)}}, &error))
       << error;
   const std::string raw = read_file(dir.file("kv.dat"));
   ASSERT_EQ(raw.size(), 150u + 3 * 17 + 1);
@@ -38,7 +39,8 @@ TEST(ArchiveBuild, MembersBackToBackThenScrambledDirectory) {
   EXPECT_EQ(static_cast<uint8_t>(raw.back()), 3 ^ ARCHIVE_NAME_KEY);
   EXPECT_EQ(static_cast<uint8_t>(raw[150]), 'A' ^ ARCHIVE_NAME_KEY);
   for (int k = 1; k < 13; ++k) EXPECT_EQ(static_cast<uint8_t>(raw[150 + k]), ARCHIVE_NAME_KEY) << k;
-  const uint16_t low = static_cast<uint16_t>(static_cast<uint8_t>(raw[163]) | static_cast<uint8_t>(raw[164]) << 8);
+  const uint16_t low =
+      static_cast<uint16_t>(static_cast<uint8_t>(raw[163]) | static_cast<uint8_t>(raw[164]) << 8);
   EXPECT_EQ(low, 100 ^ ARCHIVE_SIZE_KEY);
   EXPECT_EQ(raw[165], 0);
   EXPECT_EQ(raw[166], 0);
@@ -106,7 +108,8 @@ TEST(ArchiveBuild, MemberNameIsTheUpperCasedBaseName) {
 TEST(ArchiveDirectoryRead, OffsetsFollowOnlyFromSizes) {
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(archive_build(dir.file("kv.dat"), {{"A", bytes(100, 1)}, {"B", {}}, {"C", bytes(50, 3)}}, &error));
+  ASSERT_TRUE(
+      archive_build(dir.file("kv.dat"), {{"A", bytes(100, 1)}, {"B", {}}, {"C", bytes(50, 3)}}, &error));
   ArchiveDirectory d;
   const char* why = nullptr;
   ASSERT_TRUE(archive_read_directory(dir.file("kv.dat").c_str(), &d, &why));
@@ -134,10 +137,8 @@ TEST(ArchiveDirectoryRead, OffsetsFollowOnlyFromSizes) {
 
 TEST(ArchiveDirectoryRead, LookupIsExactAndTakesTheFirstOfEqualNames) {
   ArchiveDirectory d{};
-  const std::string bytes_ = raw_archive_bytes({{"X", std::string(10, 'a')},
-                                                {"X", std::string(20, 'b')},
-                                                {"pic1.tga", "c"},
-                                                {"ABCDEFGHIJKLM", "d"}});
+  const std::string bytes_ = raw_archive_bytes(
+      {{"X", std::string(10, 'a')}, {"X", std::string(20, 'b')}, {"pic1.tga", "c"}, {"ABCDEFGHIJKLM", "d"}});
   TempDir dir;
   write_file(dir.file("kv.dat"), bytes_);
   const char* why = nullptr;
@@ -194,11 +195,12 @@ TEST(ArchiveFailures, EndWithTheirMessageAndStatusOne) {
   const std::vector<Case> cases = {
       {"no kv.dat", "-", false, "error loading data\n"},
       {"empty file", "", false, "error loading data\n"},
-      {"directory longer than the file", std::string(20, '\0') + static_cast<char>(3 ^ ARCHIVE_NAME_KEY), false,
-       "error loading data\n"},
+      {"directory longer than the file", std::string(20, '\0') + static_cast<char>(3 ^ ARCHIVE_NAME_KEY),
+       false, "error loading data\n"},
       {"count 0: first lookup fails", std::string(1, static_cast<char>(ARCHIVE_NAME_KEY)), false,
        "A\nerror loading data\n"},
-      {"member runs past the member data", raw_archive_bytes({{"A", "aaaa", 5000}}), false, "error loading data\n"},
+      {"member runs past the member data", raw_archive_bytes({{"A", "aaaa", 5000}}), false,
+       "error loading data\n"},
       {"zero-length member", raw_archive_bytes({{"A", ""}}), false, "no memory to be happy...\n"},
       {"kv.dat gone before the load", good, true, "A\nerror loading data\n"},
   };

@@ -74,20 +74,27 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"negative src_y is cut off", 10, 2, 20, 5, 0, -3, 10, 5, 20, 2, 0, 0},
         ClipCase{"negative src pushes it off the picture", 630, 0, 20, 5, -15, 0, 0, 0, 0, 0, 0, 0},
         ClipCase{"huge width and position", INT32_MAX, 0, INT32_MAX, 10, 0, 0, 0, 0, 0, 0, 0, 0},
-        ClipCase{"huge negative position", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 0, 0,
-                 0, 0, 0, 0}));
+        ClipCase{"huge negative position", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 0, 0, 0, 0, 0,
+                 0}));
 
 // The image covers every source value along x, the target every destination
 // value along y, so one 256 x 256 blit tries every (d, s) pair of a mode.
 uint8_t mode_result(uint8_t mode, int d, int s) {
   switch (mode) {
-    case BLIT_COPY: return static_cast<uint8_t>(s);
-    case BLIT_ADD: return static_cast<uint8_t>(d + s > 255 ? 255 : d + s);
-    case BLIT_XOR: return static_cast<uint8_t>(d ^ s);
-    case BLIT_MUL: return static_cast<uint8_t>(d * s);
-    case BLIT_SHADE: return fixture_colour(s >> 1, d);
-    case BLIT_INVERT: return static_cast<uint8_t>(255 - s);
-    default: return static_cast<uint8_t>(d);
+    case BLIT_COPY:
+      return static_cast<uint8_t>(s);
+    case BLIT_ADD:
+      return static_cast<uint8_t>(d + s > 255 ? 255 : d + s);
+    case BLIT_XOR:
+      return static_cast<uint8_t>(d ^ s);
+    case BLIT_MUL:
+      return static_cast<uint8_t>(d * s);
+    case BLIT_SHADE:
+      return fixture_colour(s >> 1, d);
+    case BLIT_INVERT:
+      return static_cast<uint8_t>(255 - s);
+    default:
+      return static_cast<uint8_t>(d);
   }
 }
 
@@ -125,10 +132,10 @@ struct PixelCase {
 
 TEST(BlitPixel, NamedValues) {
   const PixelCase cases[] = {
-      {BLIT_ADD, 100, 200, 255},   {BLIT_ADD, 100, 155, 255}, {BLIT_ADD, 100, 154, 254},
-      {BLIT_XOR, 77, 77, 0},       {BLIT_MUL, 16, 16, 0},     {BLIT_MUL, 255, 255, 1},
-      {BLIT_MUL, 3, 5, 15},        {BLIT_INVERT, 0, 0, 255},  {BLIT_INVERT, 200, 0, 255},
-      {BLIT_INVERT, 9, 255, 0},    {BLIT_COPY, 9, 200, 200},  {6, 42, 7, 42},
+      {BLIT_ADD, 100, 200, 255}, {BLIT_ADD, 100, 155, 255}, {BLIT_ADD, 100, 154, 254},
+      {BLIT_XOR, 77, 77, 0},     {BLIT_MUL, 16, 16, 0},     {BLIT_MUL, 255, 255, 1},
+      {BLIT_MUL, 3, 5, 15},      {BLIT_INVERT, 0, 0, 255},  {BLIT_INVERT, 200, 0, 255},
+      {BLIT_INVERT, 9, 255, 0},  {BLIT_COPY, 9, 200, 200},  {6, 42, 7, 42},
   };
   FixtureImages fx;
   uint8_t s = 0;
@@ -137,7 +144,8 @@ TEST(BlitPixel, NamedValues) {
     img_pic1.pixels[0] = c.s;
     target_frame[641] = c.d;
     blit_image(1, 1, 1, 1, &img_pic1, 0, 0, c.mode);
-    EXPECT_EQ(target_frame[641], c.expected) << "mode " << int(c.mode) << " d " << int(c.d) << " s " << int(c.s);
+    EXPECT_EQ(target_frame[641], c.expected)
+        << "mode " << int(c.mode) << " d " << int(c.d) << " s " << int(c.s);
   }
 }
 
@@ -173,10 +181,11 @@ struct CycleCase {
 
 TEST(CycleStep, ValuesAndEightBitWraps) {
   const CycleCase cases[] = {
-      {95, 30, 3, 1},      {89, 30, 3, 29},     {90, 30, 3, 0},       {0, 1, 1, 0},
-      {600, 400, 2, 44},   {511, 400, 2, 255},  {512, 400, 2, 0},     {799, 400, 2, 143},
-      {800, 400, 2, 0},    {12799, 6400, 2, 255}, {3000, 640, 10, 44}, {5555, 640, 10, 43},
-      {2777, 300, 10, 21}, {7, 100, 1, 7},      {123456789, 7, 1, 123456789 % 7},
+      {95, 30, 3, 1},        {89, 30, 3, 29},     {90, 30, 3, 0},
+      {0, 1, 1, 0},          {600, 400, 2, 44},   {511, 400, 2, 255},
+      {512, 400, 2, 0},      {799, 400, 2, 143},  {800, 400, 2, 0},
+      {12799, 6400, 2, 255}, {3000, 640, 10, 44}, {5555, 640, 10, 43},
+      {2777, 300, 10, 21},   {7, 100, 1, 7},      {123456789, 7, 1, 123456789 % 7},
   };
   for (const CycleCase& c : cases)
     EXPECT_EQ(cycle_step(c.a, c.n, c.p), c.expected) << "C(" << c.a << ", " << c.n << ", " << c.p << ")";
@@ -190,8 +199,8 @@ TEST(WaveLookup, ScalesTheWaveImageAndWraps) {
   EXPECT_EQ(wave_lookup(300, 1, 640), 128);  // 640 -> 128
   EXPECT_EQ(wave_lookup(300, 1, 5), 5);
   EXPECT_EQ(wave_lookup(100, 1, 255), 100);
-  EXPECT_EQ(wave_lookup(100, 1, 50), 19);     // 5000 / 255 truncated
-  EXPECT_EQ(wave_lookup(209, 2, 100), 40);    // index 104: 10400 / 255 = 40
+  EXPECT_EQ(wave_lookup(100, 1, 50), 19);          // 5000 / 255 truncated
+  EXPECT_EQ(wave_lookup(209, 2, 100), 40);         // index 104: 10400 / 255 = 40
   EXPECT_EQ(wave_lookup(65536 + 17, 1, 255), 17);  // the index wraps after 65536 entries
   EXPECT_EQ(wave_lookup(4096 + 17, 1, 255), 255);  // ... and not before
   EXPECT_EQ(wave_lookup(3 * 65536 * 5 + 5 * 200, 5, 640), 501 - 256);

@@ -13,8 +13,8 @@
 namespace {
 
 uint32_t u32(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+         static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
 uint8_t byte(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]); }
 
@@ -43,25 +43,52 @@ struct Field {
 // The stored header as laid out for a recording of three 320x200 frames at
 // 25 frames per second, every 32-bit field.
 const Field TEMPLATE_FIELDS[] = {
-    {4, 578120, "RIFF size"},         {16, 192, "hdrl size"},         {28, 56, "avih size"},
-    {32, 40000, "us per frame"},      {36, 0, "max bytes/s"},         {40, 0, "padding"},
-    {44, 0x810, "flags"},             {48, 3, "total frames"},        {52, 0, "initial frames"},
-    {56, 1, "streams"},               {60, 192000, "buffer"},         {64, 320, "width"},
-    {68, 200, "height"},              {72, 0, "reserved"},            {84, 0, "reserved"},
-    {92, 116, "strl size"},           {104, 56, "strh size"},         {116, 0, "stream flags"},
-    {120, 0, "priority, language"},   {124, 0, "initial frames"},     {128, 40000, "scale"},
-    {132, 1000000, "rate"},           {136, 0, "start"},              {140, 3, "length"},
-    {144, 192000, "stream buffer"},   {148, 8500, "quality"},         {152, 0, "sample size"},
-    {156, 0, "rect left, top"},       {160, 320 | 200u << 16, "rect right, bottom"},
-    {168, 40, "strf size"},           {172, 40, "bitmap header size"}, {176, 320, "bitmap width"},
-    {180, 200, "bitmap height"},      {184, 1 | 24u << 16, "planes, bits"}, {188, 0, "compression"},
-    {192, 192000, "image size"},      {196, 0, "x resolution"},       {200, 0, "y resolution"},
-    {204, 0, "colours used"},         {208, 0, "colours important"},  {216, 1816, "JUNK size"},
+    {4, 578120, "RIFF size"},
+    {16, 192, "hdrl size"},
+    {28, 56, "avih size"},
+    {32, 40000, "us per frame"},
+    {36, 0, "max bytes/s"},
+    {40, 0, "padding"},
+    {44, 0x810, "flags"},
+    {48, 3, "total frames"},
+    {52, 0, "initial frames"},
+    {56, 1, "streams"},
+    {60, 192000, "buffer"},
+    {64, 320, "width"},
+    {68, 200, "height"},
+    {72, 0, "reserved"},
+    {84, 0, "reserved"},
+    {92, 116, "strl size"},
+    {104, 56, "strh size"},
+    {116, 0, "stream flags"},
+    {120, 0, "priority, language"},
+    {124, 0, "initial frames"},
+    {128, 40000, "scale"},
+    {132, 1000000, "rate"},
+    {136, 0, "start"},
+    {140, 3, "length"},
+    {144, 192000, "stream buffer"},
+    {148, 8500, "quality"},
+    {152, 0, "sample size"},
+    {156, 0, "rect left, top"},
+    {160, 320 | 200u << 16, "rect right, bottom"},
+    {168, 40, "strf size"},
+    {172, 40, "bitmap header size"},
+    {176, 320, "bitmap width"},
+    {180, 200, "bitmap height"},
+    {184, 1 | 24u << 16, "planes, bits"},
+    {188, 0, "compression"},
+    {192, 192000, "image size"},
+    {196, 0, "x resolution"},
+    {200, 0, "y resolution"},
+    {204, 0, "colours used"},
+    {208, 0, "colours important"},
+    {216, 1816, "JUNK size"},
     {2040, 576028, "movi size"},
 };
 
 const std::pair<size_t, const char*> TEMPLATE_TAGS[] = {
-    {0, "RIFF"}, {8, "AVI "}, {12, "LIST"}, {20, "hdrl"}, {24, "avih"}, {88, "LIST"}, {96, "strl"},
+    {0, "RIFF"},   {8, "AVI "},   {12, "LIST"},  {20, "hdrl"},  {24, "avih"},  {88, "LIST"},   {96, "strl"},
     {100, "strh"}, {108, "vids"}, {112, "DIB "}, {164, "strf"}, {212, "JUNK"}, {2036, "LIST"}, {2044, "movi"},
 };
 
@@ -118,8 +145,8 @@ TEST(AviRecorder, EmptyRecordingAndOtherRates) {
 TEST(AviRecorder, FramesAreGreyRowsBottomUp) {
   TempDir dir;
   std::vector<uint8_t> frame = ramp_frame();
-  frame[0] = 200;            // top left
-  frame[199 * 320] = 17;     // bottom left
+  frame[0] = 200;               // top left
+  frame[199 * 320] = 17;        // bottom left
   frame[199 * 320 + 319] = 99;  // bottom right
   ASSERT_EQ(avi_open(dir.file("g.avi").c_str(), 320, 200, 25), 0);
   ASSERT_EQ(avi_add_frame(frame.data()), 0);
@@ -146,11 +173,16 @@ TEST(AviRecorder, OtherSizesAreDescribedTruthfully) {
   const std::string b = record(dir.file("s.avi"), 2, 25, 33, 5);
   const uint32_t stride = 100;  // 99 bytes of pixels, one of padding
   const uint32_t f = stride * 5;
-  const Field fields[] = {{60, f, "buffer"},          {64, 33, "width"},
-                          {68, 5, "height"},          {144, f, "stream buffer"},
-                          {160, 33 | 5u << 16, "rect"}, {176, 33, "bitmap width"},
-                          {180, 5, "bitmap height"},  {192, f, "image size"},
-                          {2040, 2 * (f + 8) + 4, "movi size"}, {4, 2040 + 2 * (f + 8) + 8 + 32, "RIFF size"}};
+  const Field fields[] = {{60, f, "buffer"},
+                          {64, 33, "width"},
+                          {68, 5, "height"},
+                          {144, f, "stream buffer"},
+                          {160, 33 | 5u << 16, "rect"},
+                          {176, 33, "bitmap width"},
+                          {180, 5, "bitmap height"},
+                          {192, f, "image size"},
+                          {2040, 2 * (f + 8) + 4, "movi size"},
+                          {4, 2040 + 2 * (f + 8) + 8 + 32, "RIFF size"}};
   for (const Field& fl : fields) EXPECT_EQ(u32(b, fl.offset), fl.value) << fl.what;
   ASSERT_EQ(b.size(), 2048 + 2 * (f + 8) + 8 + 32u);
   EXPECT_EQ(u32(b, 2052), f);

@@ -50,7 +50,8 @@ std::vector<uint8_t> rgb_jpeg(int w, int h) {
 
 // Changes one directory entry of a built archive in place: its name, or the
 // size the directory states.
-void patch_entry(std::string& raw, const std::string& name, const std::string& new_name, int64_t new_size = -1) {
+void patch_entry(std::string& raw, const std::string& name, const std::string& new_name,
+                 int64_t new_size = -1) {
   const int count = static_cast<uint8_t>(raw.back()) ^ ARCHIVE_NAME_KEY;
   const size_t start = raw.size() - 1 - 17 * static_cast<size_t>(count);
   for (int i = 0; i < count; ++i) {
@@ -139,9 +140,17 @@ TEST(CatalogueStartUp, RecordsAndTablesHoldWhatTheArchiveHolds) {
   struct Blend {
     int k, a, b, expected;
   };
-  for (const Blend& c : std::vector<Blend>{{0, 255, 255, 255}, {0, 1, 1, 0}, {0, 1, 2, 1}, {0, 128, 128, 127},
-                                           {0, 255, 0, 127}, {0, 0, 255, 128}, {7, 0, 255, 233}, {7, 255, 0, 22},
-                                           {3, 100, 200, 167}, {5, 255, 255, 255}, {6, 37, 0, 5}})
+  for (const Blend& c : std::vector<Blend>{{0, 255, 255, 255},
+                                           {0, 1, 1, 0},
+                                           {0, 1, 2, 1},
+                                           {0, 128, 128, 127},
+                                           {0, 255, 0, 127},
+                                           {0, 0, 255, 128},
+                                           {7, 0, 255, 233},
+                                           {7, 255, 0, 22},
+                                           {3, 100, 200, 167},
+                                           {5, 255, 255, 255},
+                                           {6, 37, 0, 5}})
     EXPECT_EQ(blend_tables[c.k][c.a + 256 * c.b], c.expected) << c.k << " " << c.a << " " << c.b;
 }
 
@@ -173,7 +182,7 @@ TEST(CatalogueStartUp, EveryFailureEndsWithItsLinesAndStatusOne) {
     const char* what;
     FixtureOptions options;
     std::string out;
-    const char* err_holds;  // "" for an empty error stream
+    const char* err_holds;   // "" for an empty error stream
     std::string lower_case;  // a member to store in lower case
     std::string grow;        // a member whose stated size runs past the data
     bool no_archive = false;
@@ -197,23 +206,25 @@ TEST(CatalogueStartUp, EveryFailureEndsWithItsLinesAndStatusOne) {
       {"coltab.dat shorter than 65536", with("COLTAB.DAT", std::vector<uint8_t>(65535, 1)),
        "COLTAB.DAT\n" + data_error, "", "", ""},
       {"coltab.dat empty", with("COLTAB.DAT", {}), "COLTAB.DAT\n" + data_error, "", "", ""},
-      {"TGA of width 0", with("PIC3.TGA", tga_header_only(3, 0, 400, 100)), dots(18) + data_error, "", "", ""},
-      {"TGA cut short", with("PIC1.TGA", tga_header_only(3, 640, 400, 255999)), dots(16) + data_error, "", "", ""},
+      {"TGA of width 0", with("PIC3.TGA", tga_header_only(3, 0, 400, 100)), dots(18) + data_error, "", "",
+       ""},
+      {"TGA cut short", with("PIC1.TGA", tga_header_only(3, 640, 400, 255999)), dots(16) + data_error, "", "",
+       ""},
       {"run-length TGA", with("KV0.TGA", tga_header_only(10, 4, 4, 64)), dots(7) + data_error, "", "", ""},
-      {"true-colour TGA", with("ALIEN.TGA", tga_header_only(2, 4, 4, 48)), dots(40) + "ALIEN.TGA\n" + data_error,
-       "", "", ""},
+      {"true-colour TGA", with("ALIEN.TGA", tga_header_only(2, 4, 4, 48)),
+       dots(40) + "ALIEN.TGA\n" + data_error, "", "", ""},
       {"mapper.jpg holding a TGA", with("MAPPER.JPG", grey_tga(256, 256)), dots(15) + data_error,
        "Not a JPEG file", "", ""},
       {"mapper.jpg under 65536 pixels", with("MAPPER.JPG", grey_jpeg(255, 256)),
        dots(15) + "MAPPER.JPG\n" + data_error, "", "", ""},
       {"mixer.jpg under 511615 pixels", with("MIXER.JPG", grey_jpeg(640, 799)),
        dots(28) + "MIXER.JPG\n" + data_error, "", "", ""},
-      {"mixer.jpg in colour", with("MIXER.JPG", rgb_jpeg(640, 800)), dots(28) + "MIXER.JPG\n" + data_error, "",
-       "", ""},
+      {"mixer.jpg in colour", with("MIXER.JPG", rgb_jpeg(640, 800)), dots(28) + "MIXER.JPG\n" + data_error,
+       "", "", ""},
       {"mixer.jpg in CMYK", with("MIXER.JPG", fixture_cmyk_jpeg(640, 800)),
        dots(28) + "MIXER.JPG\n" + data_error, "", "", ""},
-      {"fade.tga one row too tall", with("FADE.TGA", grey_tga(640, 401)), dots(41) + "FADE.TGA\n" + data_error,
-       "", "", ""},
+      {"fade.tga one row too tall", with("FADE.TGA", grey_tga(640, 401)),
+       dots(41) + "FADE.TGA\n" + data_error, "", "", ""},
       {"fade.tga one column too narrow", with("FADE.TGA", grey_tga(639, 400)),
        dots(41) + "FADE.TGA\n" + data_error, "", "", ""},
       {"fade.tga runs past the member data", {}, dots(41) + data_error, "", "", "FADE.TGA"},
@@ -236,8 +247,10 @@ TEST(CatalogueStartUp, EveryFailureEndsWithItsLinesAndStatusOne) {
     const ChildResult r = start_up(dir.path());
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
-    if (*c.err_holds) EXPECT_NE(r.err.find(c.err_holds), std::string::npos) << c.what << ": " << r.err;
-    else EXPECT_EQ(r.err, "") << c.what;
+    if (*c.err_holds)
+      EXPECT_NE(r.err.find(c.err_holds), std::string::npos) << c.what << ": " << r.err;
+    else
+      EXPECT_EQ(r.err, "") << c.what;
   }
 }
 

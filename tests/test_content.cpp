@@ -29,11 +29,13 @@ struct MinSize {
   int height;
 };
 const MinSize kMinSizes[] = {
-    {"pic1.tga", 640, 400},    {"pic7.tga", 640, 400},    {"wavnoize.tga", 640, 500}, {"junkn1.tga", 640, 250},
-    {"tvjunk1.tga", 400, 400}, {"myface1.tga", 400, 400}, {"to1.tga", 300, 60},       {"titles.tga", 318, 24},
-    {"ascii.tga", 640, 560},   {"lines1.tga", 64, 400},   {"lines2.tga", 740, 410},   {"lines3.tga", 450, 410},
-    {"lines4.tga", 400, 130},  {"circles.tga", 1300, 450}, {"int1.tga", 256, 256},    {"int1_.tga", 256, 256},
-    {"32lines.tga", 256, 264}, {"mapper.jpg", 256, 256},  {"mixer.jpg", 640, 800},
+    {"pic1.tga", 640, 400},   {"pic7.tga", 640, 400},     {"wavnoize.tga", 640, 500},
+    {"junkn1.tga", 640, 250}, {"tvjunk1.tga", 400, 400},  {"myface1.tga", 400, 400},
+    {"to1.tga", 300, 60},     {"titles.tga", 318, 24},    {"ascii.tga", 640, 560},
+    {"lines1.tga", 64, 400},  {"lines2.tga", 740, 410},   {"lines3.tga", 450, 410},
+    {"lines4.tga", 400, 130}, {"circles.tga", 1300, 450}, {"int1.tga", 256, 256},
+    {"int1_.tga", 256, 256},  {"32lines.tga", 256, 264},  {"mapper.jpg", 256, 256},
+    {"mixer.jpg", 640, 800},
 };
 
 // The build's own kv.dat (the data target runs before the tests), read as
@@ -172,7 +174,8 @@ TEST_F(ContentTest, WaveTableDecodesAsOneSmoothCurve) {
     lo = std::min<int>(lo, rec.pixels[i]);
     hi = std::max<int>(hi, rec.pixels[i]);
     if (i > 0) worst_step = std::max(worst_step, std::abs(rec.pixels[i] - rec.pixels[i - 1]));
-    if (i > 1) worst_bend = std::max(worst_bend, std::abs(rec.pixels[i] - 2 * rec.pixels[i - 1] + rec.pixels[i - 2]));
+    if (i > 1)
+      worst_bend = std::max(worst_bend, std::abs(rec.pixels[i] - 2 * rec.pixels[i - 1] + rec.pixels[i - 2]));
   }
   EXPECT_LE(lo, 20);
   EXPECT_GE(hi, 235);

@@ -131,9 +131,9 @@ TEST_F(Display, TrueColourConversions) {
     uint8_t r, g, b;
     uint32_t word;  // 15/16: the 16-bit word; 24: bytes b, g, r
   } cases[] = {
-      {16, 255, 255, 255, 0xFFFF}, {16, 255, 0, 0, 0xF800}, {16, 0, 255, 0, 0x07E0},
-      {16, 0, 0, 255, 0x001F},     {16, 7, 3, 7, 0x0000},   {16, 8, 4, 8, 0x0821},
-      {15, 255, 0, 0, 0x7C00},     {15, 8, 8, 8, 0x0421},   {15, 255, 255, 255, 0x7FFF},
+      {16, 255, 255, 255, 0xFFFF}, {16, 255, 0, 0, 0xF800},    {16, 0, 255, 0, 0x07E0},
+      {16, 0, 0, 255, 0x001F},     {16, 7, 3, 7, 0x0000},      {16, 8, 4, 8, 0x0821},
+      {15, 255, 0, 0, 0x7C00},     {15, 8, 8, 8, 0x0421},      {15, 255, 255, 255, 0x7FFF},
       {15, 7, 7, 7, 0x0000},       {24, 10, 20, 30, 0x0A141E},
   };
   for (const Case& c : cases) {
@@ -152,8 +152,8 @@ TEST_F(Display, TrueColourConversions) {
     if (c.bpp == 24) {
       EXPECT_EQ((Bytes{out[0], out[1], out[2]}), (Bytes{c.b, c.g, c.r})) << "24-bit";
     } else {
-      EXPECT_EQ(out[0] | out[1] << 8, static_cast<int>(c.word)) << c.bpp << " " << int(c.r) << "," << int(c.g)
-                                                                << "," << int(c.b);
+      EXPECT_EQ(out[0] | out[1] << 8, static_cast<int>(c.word))
+          << c.bpp << " " << int(c.r) << "," << int(c.g) << "," << int(c.b);
       EXPECT_EQ(out[2] | out[3] << 8, 0);  // the second pixel of the unit is black
     }
   }

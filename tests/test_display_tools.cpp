@@ -10,7 +10,6 @@
 
 namespace {
 
-
 TEST(KvtoolVbeInfo, ListsTheDefaultCardsModes) {
   const ChildResult r = run_program({KVTOOL_PATH, "vbe-info"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -31,7 +30,8 @@ TEST(KvtoolScreenTest, PngHoldsTheTestFrameBetweenBlackBands) {
   ASSERT_EQ(pic.width, 640);
   ASSERT_EQ(pic.height, 480);
   for (int y : {0, 20, 39, 440, 460, 479})
-    for (int x = 0; x < 640; ++x) ASSERT_EQ(pic.at(x, y)[0] | pic.at(x, y)[1] | pic.at(x, y)[2], 0) << x << "," << y;
+    for (int x = 0; x < 640; ++x)
+      ASSERT_EQ(pic.at(x, y)[0] | pic.at(x, y)[1] | pic.at(x, y)[2], 0) << x << "," << y;
   // The frame's white border sits on rows 40 and 439.
   for (int x = 0; x < 640; x += 37) {
     EXPECT_EQ(pic.at(x, 40)[0], 255) << x;
@@ -53,8 +53,7 @@ TEST(KvtoolScreenTest, PngHoldsTheTestFrameBetweenBlackBands) {
 }
 
 TEST(KvtoolScreenTest, NoDisplayIsAClearFailure) {
-  const ChildResult r =
-      run_program({KVTOOL_PATH, "screen-test"}, "", "", {"SDL_VIDEODRIVER=no-such-driver"});
+  const ChildResult r = run_program({KVTOOL_PATH, "screen-test"}, "", "", {"SDL_VIDEODRIVER=no-such-driver"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.err;
   EXPECT_EQ(run_program({KVTOOL_PATH, "screen-test", "--png"}).status, 2);

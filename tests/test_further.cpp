@@ -30,26 +30,33 @@ struct AngleCase {
 
 TEST(PointAngle, QuadrantsAxesAndEqualPoints) {
   const AngleCase cases[] = {
-      {0, 0, 10, 10, 63},    {0, 0, -10, 10, 193}, {0, 0, -10, -10, 319}, {0, 0, 10, -10, 448},
-      {0, 0, 5, 0, 511},     {0, 0, 0, 5, 129},    {0, 0, -5, 0, 256},    {0, 0, 0, -5, 383},
-      {3, 4, 13, 14, 63},    // only the difference counts
-      {0, 0, 1000, 1, 0},    // a shallow angle truncates to 0
-      {0, 0, 1, 1000, 126},  // a steep one stays below the axis value 127
-      {7, 7, 7, 7, 0},       // equal points have no direction: 0
+      {0, 0, 10, 10, 63},
+      {0, 0, -10, 10, 193},
+      {0, 0, -10, -10, 319},
+      {0, 0, 10, -10, 448},
+      {0, 0, 5, 0, 511},
+      {0, 0, 0, 5, 129},
+      {0, 0, -5, 0, 256},
+      {0, 0, 0, -5, 383},
+      {3, 4, 13, 14, 63},               // only the difference counts
+      {0, 0, 1000, 1, 0},               // a shallow angle truncates to 0
+      {0, 0, 1, 1000, 126},             // a steep one stays below the axis value 127
+      {7, 7, 7, 7, 0},                  // equal points have no direction: 0
       {INT32_MIN, 0, INT32_MAX, 1, 0},  // coordinate differences beyond 32 bits
   };
   for (const AngleCase& c : cases)
-    EXPECT_EQ(point_angle(c.x1, c.y1, c.x2, c.y2), c.want) << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2;
+    EXPECT_EQ(point_angle(c.x1, c.y1, c.x2, c.y2), c.want)
+        << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2;
 }
 
 TEST(SineAngleSearch, FindsTheFirstEvenIndexOrGivesZero) {
   const AngleCase cases[] = {
-      {0, 0, 0, 7, 0},       // dx 0 matches entry 0 at once
-      {0, 0, 10, 0, 256},    // straight right: the sine's peak
-      {0, 0, -10, 0, 768},   // straight left: its trough
-      {0, 0, 5, 5, 130},     // d = 7: 7 x 183 / 256 = 5, entry 128 (181) falls short
-      {0, 0, 5, -5, 130},    // the sign of dy plays no part
-      {0, 0, 3, 1000, 0},    // d = 1000 needs an entry of exactly 1, held only at odd indices
+      {0, 0, 0, 7, 0},                    // dx 0 matches entry 0 at once
+      {0, 0, 10, 0, 256},                 // straight right: the sine's peak
+      {0, 0, -10, 0, 768},                // straight left: its trough
+      {0, 0, 5, 5, 130},                  // d = 7: 7 x 183 / 256 = 5, entry 128 (181) falls short
+      {0, 0, 5, -5, 130},                 // the sign of dy plays no part
+      {0, 0, 3, 1000, 0},                 // d = 1000 needs an entry of exactly 1, held only at odd indices
       {INT32_MIN, 0, INT32_MAX, 0, 256},  // a distance beyond 32 bits
   };
   for (const AngleCase& c : cases)

@@ -63,7 +63,8 @@ TEST(HotPaths, BlitModesMatchThePixelByPixelReferenceAtEveryWidth) {
     blit_image(0, 0, FRAME_WIDTH, FRAME_HEIGHT, &img_pic2, 0, 0, mode);
     reference_blit(expected.data(), 0, 0, FRAME_WIDTH, FRAME_HEIGHT, img_pic2, 0, 0, mode);
     std::string first;
-    EXPECT_EQ(frame_differences(target_frame, expected.data(), &first), 0) << "mode " << int(mode) << ": " << first;
+    EXPECT_EQ(frame_differences(target_frame, expected.data(), &first), 0)
+        << "mode " << int(mode) << ": " << first;
   }
 }
 
@@ -104,7 +105,8 @@ TEST(HotPaths, ScanOutOfEveryDacEntryAtEveryPosition) {
     for (int c = 0; c < 3; ++c) {
       const uint8_t want = static_cast<uint8_t>((dac[vram[p]][c] * 255 + 31) / 63);
       if (rgb[3 * p + c] != want && wrong++ == 0)
-        ADD_FAILURE() << "pixel " << p << " channel " << c << ": " << int(rgb[3 * p + c]) << ", want " << int(want);
+        ADD_FAILURE() << "pixel " << p << " channel " << c << ": " << int(rgb[3 * p + c]) << ", want "
+                      << int(want);
     }
   EXPECT_EQ(wrong, 0);
   host_configure(HostConfig{});

@@ -86,7 +86,8 @@ TEST(JpegDecode, ColourFileIsRedGreenBlueWithPlainUpsampling) {
   ImageRecord record{};
   ASSERT_EQ(jpeg_decode(dir.file("kv.dat").c_str(), offset, &record), 1);
   const Reference plain = reference_decode(file, false);
-  ASSERT_NE(plain.pixels, reference_decode(file, true).pixels) << "the file cannot tell the upsamplings apart";
+  ASSERT_NE(plain.pixels, reference_decode(file, true).pixels)
+      << "the file cannot tell the upsamplings apart";
   EXPECT_EQ(record.kind, IMG_RGB);
   EXPECT_EQ(record.width, w);
   EXPECT_EQ(record.height, h);
@@ -124,8 +125,10 @@ TEST(JpegDecode, FailuresPrintOnStandardErrorAndReturnZero) {
       {"offset inside the JPEG", std::string(grey.begin(), grey.end()), 7, "Not a JPEG file"},
   };
   for (const Case& c : cases) {
-    if (c.file != "-") write_file(dir.file("kv.dat"), c.file);
-    else std::remove(dir.file("kv.dat").c_str());
+    if (c.file != "-")
+      write_file(dir.file("kv.dat"), c.file);
+    else
+      std::remove(dir.file("kv.dat").c_str());
     const uint32_t offset = c.offset;
     ChildResult r = run_in_child(
         [offset] {

@@ -248,7 +248,8 @@ TEST(KitFailure, PrintsItsLineAndExits255) {
          kit_init();
          kit_load_module("song.xm");
        }},
-      {"not a module", "this is plainly not a module of any kind, just some text", "MIDAS Error: song.xm: not a module",
+      {"not a module", "this is plainly not a module of any kind, just some text",
+       "MIDAS Error: song.xm: not a module",
        [] {
          kit_init();
          kit_load_module("song.xm");

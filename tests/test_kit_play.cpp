@@ -37,7 +37,7 @@ TEST(KvtoolPlay, VirtualTimePrintsEachRowAtItsTempo) {
     const char* seconds;
     int lines;
   } cases[] = {
-      {{3, 8, 6, 125, 1, 4}, "2.9", 25},  // 120 ms rows; wraps to order 1 at step 24
+      {{3, 8, 6, 125, 1, 4}, "2.9", 25},   // 120 ms rows; wraps to order 1 at step 24
       {{2, 5, 3, 150, 0, 2}, "1.19", 24},  // 50 ms rows; wraps to order 0 at step 10
   };
   for (const Case& c : cases) {
@@ -51,7 +51,8 @@ TEST(KvtoolPlay, VirtualTimePrintsEachRowAtItsTempo) {
     for (size_t step = 0; step < lines.size(); ++step) {
       int order = 0, row = 0;
       fixture_position_at(c.m, static_cast<int64_t>(step), order, row);
-      const long predicted = static_cast<long>(fixture_row_start_frame(c.m, static_cast<int64_t>(step)) * 1000 / 44100);
+      const long predicted =
+          static_cast<long>(fixture_row_start_frame(c.m, static_cast<int64_t>(step)) * 1000 / 44100);
       EXPECT_EQ(lines[step].order, order) << step;
       EXPECT_EQ(lines[step].row, row) << step;
       // Within one 256-frame chunk (5.8 ms) before the row's first frame.

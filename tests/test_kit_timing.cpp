@@ -65,12 +65,10 @@ TEST(KitStamps, FindsTheChunkHoldingTheLastFrameHeard) {
     int64_t heard;
     int32_t row;
   } cases[] = {
-      {0, 3},     // nothing heard: the start position (order 7, row 3)
-      {1, 1},     // frame 0 lies in the first chunk
-      {256, 1},   // frame 255 too
-      {257, 2},
-      {1024, 4},
-      {5000, 4},  // past what was rendered: the newest
+      {0, 3},                          // nothing heard: the start position (order 7, row 3)
+      {1, 1},                          // frame 0 lies in the first chunk
+      {256, 1},                        // frame 255 too
+      {257, 2}, {1024, 4}, {5000, 4},  // past what was rendered: the newest
   };
   for (const Case& c : cases) EXPECT_EQ(kit_stamps_at(ring, c.heard).row, c.row) << c.heard;
   EXPECT_EQ(kit_stamps_at(ring, 0).order, 7);

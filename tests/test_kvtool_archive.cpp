@@ -39,8 +39,8 @@ TEST(KvtoolArchive, PackListAndExtractRoundTripByteForByte) {
   write_file(src.file("pic1.tga"), binary(70000, 1));
   write_file(src.file("Empty.Dat"), "");
   write_file(src.file("int1_.tga"), binary(100, 2));
-  ChildResult r = kvtool({"pack", out.file("kv.dat"), src.file("pic1.tga"), src.file("Empty.Dat"),
-                          src.file("int1_.tga")});
+  ChildResult r = kvtool(
+      {"pack", out.file("kv.dat"), src.file("pic1.tga"), src.file("Empty.Dat"), src.file("int1_.tga")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
 
@@ -104,7 +104,9 @@ TEST(KvtoolArchive, PackRefusesAndWritesNothing) {
     std::string err_holds;
   };
   const std::vector<Case> cases = {
-      {"name over 12 characters", {"pack", "OUT.DAT", src.file("ok.tga"), src.file("toolongname.tga")}, 1,
+      {"name over 12 characters",
+       {"pack", "OUT.DAT", src.file("ok.tga"), src.file("toolongname.tga")},
+       1,
        "toolongname.tga"},
       {"missing file", {"pack", "OUT.DAT", src.file("ok.tga"), src.file("gone.tga")}, 1, "gone.tga"},
       {"a folder", {"pack", "OUT.DAT", src.file("sub")}, 1, "sub"},
@@ -145,15 +147,17 @@ TEST(KvtoolArchive, ListReportsBrokenArchives) {
 TEST(KvtoolArchive, ExtractRefusesNamesThatWouldLeaveTheFolder) {
   TempDir dir;
   const std::vector<RawEntry> entries = {
-      {"../EVIL", "1"}, {"/TMP/ABS", "2"}, {"..", "3"},         {".", "4"},       {"A\\B", "5"},
-      {"A\x1B[2J", "6"}, {"", "7"},       {"ABCDEFGHIJKLM", "8"}, {"GOOD.TXT", "9"}, {"SUB/", "10"},
+      {"../EVIL", "1"},  {"/TMP/ABS", "2"}, {"..", "3"}, {".", "4"},
+      {"A\\B", "5"},     {"A\x1B[2J", "6"}, {"", "7"},   {"ABCDEFGHIJKLM", "8"},
+      {"GOOD.TXT", "9"}, {"SUB/", "10"},
   };
   write_file(dir.file("bad.dat"), raw_archive_bytes(entries));
   const ChildResult r = kvtool({"extract", dir.file("bad.dat"), dir.file("out/inner")}, dir.path());
   EXPECT_EQ(r.status, 1);
   for (const char* shown : {"'../EVIL'", "'/TMP/ABS'", "'..'", "'.'", "'A\\x5CB'", "'A\\x1B[2J'", "''",
                             "'ABCDEFGHIJKLM'", "'SUB/'"})
-    EXPECT_NE(r.err.find(std::string("refusing member ") + shown), std::string::npos) << shown << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("refusing member ") + shown), std::string::npos) << shown << "\n"
+                                                                                      << r.err;
   EXPECT_EQ(names_in(dir.file("out/inner")), (std::vector<std::string>{"GOOD.TXT"}));
   EXPECT_EQ(names_in(dir.file("out")), (std::vector<std::string>{"inner"}));
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"bad.dat", "out"}));

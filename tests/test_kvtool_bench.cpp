@@ -51,11 +51,11 @@ TEST_F(KvtoolBench, JsonHoldsTheFloorAndEveryPromisedRow) {
   EXPECT_EQ(json.rfind("{\"floor_us\": ", 0), 0u) << json;
   EXPECT_GT(number(json, "floor_us"), 0);
   EXPECT_GT(number(json, "peak_rss_mib"), 0);
-  const char* names[] = {"blit_copy",     "blit_add",      "blit_xor",        "blit_mul",
-                         "blit_shade",    "blit_invert",   "layer_effect0",   "layer_effect1",
-                         "layer_effect2", "layer_effect3", "layer_effect4",   "layer_effect5",
+  const char* names[] = {"blit_copy",     "blit_add",        "blit_xor",        "blit_mul",
+                         "blit_shade",    "blit_invert",     "layer_effect0",   "layer_effect1",
+                         "layer_effect2", "layer_effect3",   "layer_effect4",   "layer_effect5",
                          "layer_effect6", "scene_mask_wipe", "scene_band_wipe", "scene_title_overlay",
-                         "frame@0:32",    "scanout",       "show@60fps",      "startup"};
+                         "frame@0:32",    "scanout",         "show@60fps",      "startup"};
   for (const char* name : names) {
     const std::string row = row_of(json, name);
     ASSERT_FALSE(row.empty()) << name << " missing from\n" << json;

@@ -68,26 +68,27 @@ TEST_P(LayerCollage, MatchesItsTableAtTheChosenTime) {
         break;
       }
   }
-  for (int k = 0; k < 7; ++k) EXPECT_EQ(layer_time[k], k == effect ? table.T : 0) << "layer_time[" << k << "]";
+  for (int k = 0; k < 7; ++k)
+    EXPECT_EQ(layer_time[k], k == effect ? table.T : 0) << "layer_time[" << k << "]";
   EXPECT_EQ(target_frame, main_frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Effects, LayerCollage,
-    ::testing::Values(CollageCase{0x27, 3},   // selector 7 is effect 0; with the alien
-                      CollageCase{0x87, 0},   // effect 0 without the alien; delta 0 keeps T
-                      CollageCase{0x00, 50},  // effect 0, plain
-                      CollageCase{0x61, 2},   // effect 1 with the title and the alien
-                      CollageCase{0x01, 1},   // effect 1 with neither
-                      CollageCase{0x41, 1},   // effect 1 with the title only
-                      CollageCase{0x22, 4},   // effect 2 with the alien
-                      CollageCase{0x09, 4},   // selector 9 is effect 2
-                      CollageCase{0x1F, 5},   // selector 31 is effect 3
-                      CollageCase{0x7F, 5},   // effect 3 ignores the flag bits
-                      CollageCase{0xE4, 6},   // effect 4 ignores the flag bits
-                      CollageCase{0x05, 7},   // effect 5
-                      CollageCase{0x65, 7},   // effect 5 ignores the flag bits
-                      CollageCase{0x86, 8})); // effect 6
+INSTANTIATE_TEST_SUITE_P(Effects, LayerCollage,
+                         ::testing::Values(CollageCase{0x27, 3},  // selector 7 is effect 0; with the alien
+                                           CollageCase{0x87,
+                                                       0},  // effect 0 without the alien; delta 0 keeps T
+                                           CollageCase{0x00, 50},   // effect 0, plain
+                                           CollageCase{0x61, 2},    // effect 1 with the title and the alien
+                                           CollageCase{0x01, 1},    // effect 1 with neither
+                                           CollageCase{0x41, 1},    // effect 1 with the title only
+                                           CollageCase{0x22, 4},    // effect 2 with the alien
+                                           CollageCase{0x09, 4},    // selector 9 is effect 2
+                                           CollageCase{0x1F, 5},    // selector 31 is effect 3
+                                           CollageCase{0x7F, 5},    // effect 3 ignores the flag bits
+                                           CollageCase{0xE4, 6},    // effect 4 ignores the flag bits
+                                           CollageCase{0x05, 7},    // effect 5
+                                           CollageCase{0x65, 7},    // effect 5 ignores the flag bits
+                                           CollageCase{0x86, 8}));  // effect 6
 
 // Effect 4 with its background shifted by 15 leaves picture columns 10..14
 // as the target held them where no later row draws (rows 325..399).
@@ -101,9 +102,9 @@ TEST(LayerEffect4, ColumnsBehindTheJudderKeepTheTarget) {
   const int y = 360;
   const uint8_t* row = target_frame + y * FRAME_WIDTH;
   const uint8_t* pic = img_pic5.pixels + y * img_pic5.width;
-  EXPECT_EQ(row[9], pic[9]);    // row 1: columns 0..9 unshifted
+  EXPECT_EQ(row[9], pic[9]);  // row 1: columns 0..9 unshifted
   for (int x = 10; x < 15; ++x) EXPECT_EQ(row[x], FILL) << x;
-  EXPECT_EQ(row[15], pic[0]);   // row 2: the background from column 15 on
+  EXPECT_EQ(row[15], pic[0]);  // row 2: the background from column 15 on
   EXPECT_EQ(row[639], pic[624]);
 }
 

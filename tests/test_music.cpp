@@ -56,8 +56,7 @@ TEST(Music, StartsKvXmWithTheFrameClockAsItsCallback) {
       },
       dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "step 0.8333194\nbefore 0 0\nclock 49\nclock 50\nat 1 5\nafter 1 5 1\n");
+  EXPECT_EQ(r.out, "step 0.8333194\nbefore 0 0\nclock 49\nclock 50\nat 1 5\nafter 1 5 1\n");
   EXPECT_EQ(r.err, "");
 }
 

@@ -29,7 +29,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 TEST(MusicScore, ReadsNoteNamesAsTrackerNotes) {
   const std::pair<const char*, int> cases[] = {
-      {"c4", 49}, {"C4", 49}, {"a4", 58}, {"c#3", 38}, {"eb5", 64}, {"e1", 17}, {"c0", 1}, {"b7", 96},
+      {"c4", 49}, {"C4", 49}, {"a4", 58}, {"c#3", 38}, {"eb5", 64}, {"e1", 17}, {"c0", 1},  {"b7", 96},
       {"h4", 0},  {"c8", 0},  {"c", 0},   {"c#", 0},   {"cx4", 0},  {"", 0},    {"c44", 0}, {"cb0", 0},
   };
   for (const auto& [token, note] : cases) EXPECT_EQ(score_note(token), note) << '"' << token << '"';
@@ -51,7 +51,9 @@ TEST(MusicScore, ReadsEachPartIntoItsChannel) {
   std::string error;
   ASSERT_TRUE(score_pattern(p, &out, &error)) << error;
   ASSERT_EQ(out.rows.size(), 16u);
-  auto at = [&](int row, int channel) { return out.rows[static_cast<size_t>(row)][static_cast<size_t>(channel)]; };
+  auto at = [&](int row, int channel) {
+    return out.rows[static_cast<size_t>(row)][static_cast<size_t>(channel)];
+  };
 
   EXPECT_EQ(at(0, MUSIC_CH_KICK).note, XM_NOTE_C4);
   EXPECT_EQ(at(0, MUSIC_CH_KICK).instrument, MUSIC_INS_KICK);
@@ -100,14 +102,28 @@ TEST(MusicScore, RefusesLinesItCannotRead) {
     const char* message;
   };
   const Case cases[] = {
-      {"short grid", {.name = "p", .rows = 16, .chords = "Am", .kick = "X..."}, "kick: 4 rows written, the pattern has 16"},
-      {"unknown drum", {.name = "p", .rows = 16, .chords = "Am", .snare = "....Z..........."}, "snare, row 4: unknown symbol 'Z'"},
-      {"chord count", {.name = "p", .rows = 32, .chords = "Am"}, "chords: 1 chords written, the pattern has 2 bars"},
+      {"short grid",
+       {.name = "p", .rows = 16, .chords = "Am", .kick = "X..."},
+       "kick: 4 rows written, the pattern has 16"},
+      {"unknown drum",
+       {.name = "p", .rows = 16, .chords = "Am", .snare = "....Z..........."},
+       "snare, row 4: unknown symbol 'Z'"},
+      {"chord count",
+       {.name = "p", .rows = 32, .chords = "Am"},
+       "chords: 1 chords written, the pattern has 2 bars"},
       {"unknown chord", {.name = "p", .rows = 16, .chords = "Hm7"}, "unknown chord \"Hm7\""},
-      {"slide alone", {.name = "p", .rows = 16, .chords = "Am", .sweep = ">>>............."}, "sweep, row 0: a slide needs a riser"},
-      {"bad bass", {.name = "p", .rows = 16, .chords = "Am", .bass = ". 9 . . . . . . . . . . . . . ."}, "bass, row 1: \"9\""},
-      {"bad lead", {.name = "p", .rows = 16, .chords = "Am", .lead = ". . . h4 . . . . . . . . . . . ."}, "lead, row 3: \"h4\""},
-      {"bad arp", {.name = "p", .rows = 16, .chords = "Am", .arp = "7..............."}, "arp, row 0: unknown symbol '7'"},
+      {"slide alone",
+       {.name = "p", .rows = 16, .chords = "Am", .sweep = ">>>............."},
+       "sweep, row 0: a slide needs a riser"},
+      {"bad bass",
+       {.name = "p", .rows = 16, .chords = "Am", .bass = ". 9 . . . . . . . . . . . . . ."},
+       "bass, row 1: \"9\""},
+      {"bad lead",
+       {.name = "p", .rows = 16, .chords = "Am", .lead = ". . . h4 . . . . . . . . . . . ."},
+       "lead, row 3: \"h4\""},
+      {"bad arp",
+       {.name = "p", .rows = 16, .chords = "Am", .arp = "7..............."},
+       "arp, row 0: unknown symbol '7'"},
       {"no rows", {.name = "p", .rows = 0, .chords = ""}, "a pattern holds 1 to 256 rows"},
   };
   for (const Case& c : cases) {
@@ -169,10 +185,12 @@ TEST(MusicSong, EveryFlashRowCarriesAHit) {
   const std::vector<Flash> flashes = fade_flashes();
   ASSERT_EQ(flashes.size(), 1u + 8u + 5u * 19u + 25u);
   for (const Flash& f : flashes) {
-    const auto& cells = song.patterns[song.orders[static_cast<size_t>(f.order)]].rows[static_cast<size_t>(f.row)];
+    const auto& cells =
+        song.patterns[song.orders[static_cast<size_t>(f.order)]].rows[static_cast<size_t>(f.row)];
     auto hits = [&](int channel) {
       const XmCell& c = cells[static_cast<size_t>(channel)];
-      return c.note != XM_NOTE_NONE && c.note != XM_NOTE_OFF && !(c.effect == XM_FX_EXTENDED && (c.param >> 4) == 0xD);
+      return c.note != XM_NOTE_NONE && c.note != XM_NOTE_OFF &&
+             !(c.effect == XM_FX_EXTENDED && (c.param >> 4) == 0xD);
     };
     bool any = false;
     for (int ch : drums) any = any || hits(ch);
@@ -195,7 +213,9 @@ struct Render {
   KitModuleInfo info{};
   int64_t frames() const { return static_cast<int64_t>(pcm.size() / 2); }
   int64_t start(int order, int row) const { return row_start.at({order, row}); }
-  double mono(int64_t i) const { return (pcm[static_cast<size_t>(2 * i)] + pcm[static_cast<size_t>(2 * i + 1)]) / 2.0; }
+  double mono(int64_t i) const {
+    return (pcm[static_cast<size_t>(2 * i)] + pcm[static_cast<size_t>(2 * i + 1)]) / 2.0;
+  }
 };
 
 const Render& rendered() {
@@ -267,7 +287,9 @@ TEST(MusicRender, PeaksBelowFullScaleWithoutOffset) {
 double rms_db(const Render& r, int64_t from, int64_t to) {
   double ss = 0;
   for (int64_t i = from; i < to; ++i) ss += r.mono(i) * r.mono(i);
-  return 10.0 * std::log10(ss / static_cast<double>(std::max<int64_t>(1, to - from)) / (kFullScale * kFullScale) + 1e-20);
+  return 10.0 *
+         std::log10(ss / static_cast<double>(std::max<int64_t>(1, to - from)) / (kFullScale * kFullScale) +
+                    1e-20);
 }
 
 // The song's shape: quiet intro, full groove without holes, fading outro.
@@ -278,7 +300,8 @@ TEST(MusicRender, IntroRisesGrooveHoldsOutroFades) {
   const double groove = rms_db(r, r.start(4, 0), r.start(9, 0));
   const double outro_head = rms_db(r, r.start(10, 0), r.start(10, 16));
   const double outro_tail = rms_db(r, r.start(10, 48), r.start(11, 0));
-  std::printf("rms intro %.1f, groove %.1f, outro %.1f then %.1f dBFS\n", intro, groove, outro_head, outro_tail);
+  std::printf("rms intro %.1f, groove %.1f, outro %.1f then %.1f dBFS\n", intro, groove, outro_head,
+              outro_tail);
   EXPECT_LT(intro, groove - 4.0);
   EXPECT_LT(outro_tail, outro_head - 10.0);
   EXPECT_GT(groove, -30.0);
@@ -328,14 +351,16 @@ TEST(MusicRender, GrooveCarriesBassAndHats) {
       bins[static_cast<size_t>(i)] = r.mono(at + i) * (0.5 - 0.5 * std::cos(2.0 * kPi * i / kSize));
     fft(bins);
     for (int k = 1; k < kSize / 2; ++k) {
-      const double power = std::norm(bins[static_cast<size_t>(k)]), hz = static_cast<double>(k) * kRate / kSize;
+      const double power = std::norm(bins[static_cast<size_t>(k)]),
+                   hz = static_cast<double>(k) * kRate / kSize;
       total += power;
       if (hz < 150.0) low += power;
       if (hz > 6000.0) high += power;
     }
   }
   ASSERT_GT(total, 0.0);
-  std::printf("groove power below 150 Hz %.1f%%, above 6 kHz %.2f%%\n", 100.0 * low / total, 100.0 * high / total);
+  std::printf("groove power below 150 Hz %.1f%%, above 6 kHz %.2f%%\n", 100.0 * low / total,
+              100.0 * high / total);
   EXPECT_GT(low / total, 0.15);
   EXPECT_GT(high / total, 0.005);
 }
@@ -348,13 +373,16 @@ constexpr int kFluxHop = 64;
 
 std::vector<double> spectral_flux(const Render& r) {
   const int64_t hops = r.frames() / kFluxHop;
-  std::vector<double> flux(static_cast<size_t>(hops), 0.0), previous(kFluxWindow / 2, 0.0), window(kFluxWindow);
-  for (int i = 0; i < kFluxWindow; ++i) window[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * kPi * i / kFluxWindow);
+  std::vector<double> flux(static_cast<size_t>(hops), 0.0), previous(kFluxWindow / 2, 0.0),
+      window(kFluxWindow);
+  for (int i = 0; i < kFluxWindow; ++i)
+    window[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * kPi * i / kFluxWindow);
   std::vector<Complex> bins(kFluxWindow);
   for (int64_t t = 0; t < hops; ++t) {
     for (int i = 0; i < kFluxWindow; ++i) {
       const int64_t k = t * kFluxHop - kFluxWindow / 2 + i;
-      bins[static_cast<size_t>(i)] = (k >= 0 && k < r.frames() ? r.mono(k) / kFullScale : 0.0) * window[static_cast<size_t>(i)];
+      bins[static_cast<size_t>(i)] =
+          (k >= 0 && k < r.frames() ? r.mono(k) / kFullScale : 0.0) * window[static_cast<size_t>(i)];
     }
     fft(bins);
     double rise = 0.0;
@@ -423,7 +451,8 @@ int flashes_on_onsets(const std::vector<Flash>& flashes, bool strong, int shift,
     if (f.strong != strong) continue;
     const int row = std::clamp(f.row + shift, 0, 63);
     const int64_t frame = r.start(f.order, row);
-    if (onset_near(r, o, f.order, frame, strong ? kStrongShare : kLightShare, strong ? kStrongTolerance : kLightTolerance))
+    if (onset_near(r, o, f.order, frame, strong ? kStrongShare : kLightShare,
+                   strong ? kStrongTolerance : kLightTolerance))
       ++found;
     else if (missed)
       *missed += " " + std::to_string(f.order) + "/" + std::to_string(f.row);
@@ -435,7 +464,8 @@ TEST(MusicRender, FlashesLandOnAudibleHits) {
   const Render& r = rendered();
   ASSERT_TRUE(r.row_start.count({11, 0}));
   const std::vector<Flash> flashes = fade_flashes();
-  const int strong = static_cast<int>(std::count_if(flashes.begin(), flashes.end(), [](const Flash& f) { return f.strong; }));
+  const int strong = static_cast<int>(
+      std::count_if(flashes.begin(), flashes.end(), [](const Flash& f) { return f.strong; }));
   const int light = static_cast<int>(flashes.size()) - strong;
   std::string missed;
   EXPECT_EQ(flashes_on_onsets(flashes, true, 0, &missed), strong) << "strong flashes off the beat:" << missed;
@@ -475,20 +505,23 @@ double played_pitch(const XmInstrument& instrument, int note, double from_s, dou
   kit_player_render(player, kRate, frames, pcm.data());
   kit_player_free(player);
   std::vector<double> x;
-  for (int i = static_cast<int>(from_s * kRate); i < frames; ++i) x.push_back(pcm[2 * static_cast<size_t>(i)] + pcm[2 * static_cast<size_t>(i) + 1]);
+  for (int i = static_cast<int>(from_s * kRate); i < frames; ++i)
+    x.push_back(pcm[2 * static_cast<size_t>(i)] + pcm[2 * static_cast<size_t>(i) + 1]);
   // The first lag (from 1/2000 s up to 1/40 s) whose correlation comes
   // within 10% of the best is the period; a parabola refines it.
   const int lo = kRate / 2000, hi = kRate / 40;
   std::vector<double> corr(static_cast<size_t>(hi) + 2, 0.0);
   for (int lag = lo - 1; lag <= hi + 1; ++lag) {
     double s = 0;
-    for (size_t i = 0; i + static_cast<size_t>(lag) < x.size(); ++i) s += x[i] * x[i + static_cast<size_t>(lag)];
+    for (size_t i = 0; i + static_cast<size_t>(lag) < x.size(); ++i)
+      s += x[i] * x[i + static_cast<size_t>(lag)];
     corr[static_cast<size_t>(lag)] = s;
   }
   const double best = *std::max_element(corr.begin() + lo, corr.begin() + hi);
   for (int lag = lo; lag <= hi; ++lag) {
     const double c = corr[static_cast<size_t>(lag)];
-    if (c >= 0.9 * best && c >= corr[static_cast<size_t>(lag) - 1] && c >= corr[static_cast<size_t>(lag) + 1]) {
+    if (c >= 0.9 * best && c >= corr[static_cast<size_t>(lag) - 1] &&
+        c >= corr[static_cast<size_t>(lag) + 1]) {
       const double a = corr[static_cast<size_t>(lag) - 1], b = corr[static_cast<size_t>(lag) + 1];
       const double offset = 0.5 * (a - b) / (a - 2 * c + b);
       return kRate / (lag + offset);
@@ -507,8 +540,9 @@ TEST(MusicInstruments, TonalPartsPlayInTune) {
     double from_s;
   };
   const Case cases[] = {
-      {MUSIC_INS_BASS, "a1", 55.0, 0.3},  {MUSIC_INS_BASS, "a2", 110.0, 0.3}, {MUSIC_INS_PAD, "a3", 220.0, 0.4},
-      {MUSIC_INS_LEAD, "a4", 440.0, 0.1}, {MUSIC_INS_LEAD, "e6", 1318.5, 0.1}, {MUSIC_INS_PLUCK, "a4", 440.0, 0.05},
+      {MUSIC_INS_BASS, "a1", 55.0, 0.3},   {MUSIC_INS_BASS, "a2", 110.0, 0.3},
+      {MUSIC_INS_PAD, "a3", 220.0, 0.4},   {MUSIC_INS_LEAD, "a4", 440.0, 0.1},
+      {MUSIC_INS_LEAD, "e6", 1318.5, 0.1}, {MUSIC_INS_PLUCK, "a4", 440.0, 0.05},
   };
   for (const Case& c : cases) {
     const XmInstrument& ins = all[c.instrument - 1];
@@ -523,7 +557,8 @@ TEST(MusicInstruments, TonalPartsPlayInTune) {
   sine.name = "sine";
   XmSample s;
   Wave w(static_cast<size_t>(kRate));
-  for (size_t i = 0; i < w.size(); ++i) w[i] = static_cast<float>(std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / kRate));
+  for (size_t i = 0; i < w.size(); ++i)
+    w[i] = static_cast<float>(std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / kRate));
   s.pcm16 = synth_pcm16(w, 0.5f);
   s.relative_note = MUSIC_NATURAL_RELATIVE_NOTE;
   s.finetune = MUSIC_NATURAL_FINETUNE;

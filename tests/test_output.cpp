@@ -13,8 +13,8 @@
 #include "platform/bios.h"
 #include "platform/card.h"
 #include "platform/console.h"
-#include "platform/pc_memory.h"
 #include "platform/host.h"
+#include "platform/pc_memory.h"
 #include "platform/ports.h"
 #include "platform/scanout.h"
 #include "show/show.h"
@@ -25,7 +25,8 @@ namespace {
 constexpr uint32_t PIXELS = 64000;
 
 const std::string MENU_HEAD = "= vesa2o banked modes supported:\n";
-std::string menu_text(const std::string& m1, const std::string& m2, const std::string& m3, const std::string& m4) {
+std::string menu_text(const std::string& m1, const std::string& m2, const std::string& m3,
+                      const std::string& m4) {
   return MENU_HEAD + "1 .. 320x240x16b " + m1 + "\n= vesa2o lfb modes supported:\n2 .. 320x240x15b " + m2 +
          "\n3 .. 320x240x16b " + m3 + "\n4 .. 320x240x24b " + m4 +
          "\n= 256 colors modes supported:\n5 ... 320x480xcolor 6 ... 320x240xgray 7 ... 320x240xugly_color ";
@@ -76,7 +77,9 @@ uint16_t crtc_start() {
   return static_cast<uint16_t>(high << 8 | inp(0x3D5));
 }
 
-uint16_t rgb565(const uint8_t* p) { return static_cast<uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3); }
+uint16_t rgb565(const uint8_t* p) {
+  return static_cast<uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
+}
 
 class Output : public ::testing::Test {
  protected:
@@ -167,10 +170,10 @@ TEST_F(Output, MenuTickFollowsTheLocale) {
     bool utf8;
   };
   const Case cases[] = {
-      {nullptr, nullptr, "de_DE.utf8", true},    {nullptr, nullptr, "C", false},
-      {nullptr, "C.UTF-8", "C", true},           {"POSIX", "C.UTF-8", "en_US.UTF-8", false},
-      {"", "", "en_US.Utf-8", true},             // empty variables do not count
-      {nullptr, nullptr, nullptr, false},        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+      {nullptr, nullptr, "de_DE.utf8", true}, {nullptr, nullptr, "C", false},
+      {nullptr, "C.UTF-8", "C", true},        {"POSIX", "C.UTF-8", "en_US.UTF-8", false},
+      {"", "", "en_US.Utf-8", true},  // empty variables do not count
+      {nullptr, nullptr, nullptr, false},     {nullptr, nullptr, "en_US.ISO-8859-1", false},
   };
   const ChildResult table = run_in_child([&] {
     for (const Case& c : cases) {
@@ -198,15 +201,17 @@ TEST_P(BankedOutput, EveryPixelLandsAcrossTheThreeBanks) {
   EXPECT_EQ(bank_step, 64 / granularity);
   EXPECT_EQ(card_current_mode(), 0x121);
   auto frame = test_frame();
-  set_pixel(frame, 0, 0, 255, 255, 255);     // FFFFh
-  set_pixel(frame, 1, 0, 255, 0, 0);         // F800h
-  set_pixel(frame, 127, 82, 0, 255, 0);      // the last pixel of the first bank: 07E0h
-  set_pixel(frame, 128, 82, 0, 0, 255);      // the first of the second: 001Fh
-  set_pixel(frame, 255, 184, 8, 4, 8);       // the last of the second: 0821h
-  set_pixel(frame, 256, 184, 7, 3, 7);       // the first of the third: 0
+  set_pixel(frame, 0, 0, 255, 255, 255);  // FFFFh
+  set_pixel(frame, 1, 0, 255, 0, 0);      // F800h
+  set_pixel(frame, 127, 82, 0, 255, 0);   // the last pixel of the first bank: 07E0h
+  set_pixel(frame, 128, 82, 0, 0, 255);   // the first of the second: 001Fh
+  set_pixel(frame, 255, 184, 8, 4, 8);    // the last of the second: 0821h
+  set_pixel(frame, 256, 184, 7, 3, 7);    // the first of the third: 0
   present(frame);
   const uint8_t* vram = card_vram();
-  auto word = [vram](int x, int y) { return static_cast<uint16_t>(vram[12800 + 640 * y + 2 * x] | vram[12801 + 640 * y + 2 * x] << 8); };
+  auto word = [vram](int x, int y) {
+    return static_cast<uint16_t>(vram[12800 + 640 * y + 2 * x] | vram[12801 + 640 * y + 2 * x] << 8);
+  };
   EXPECT_EQ(word(0, 0), 0xFFFF);
   EXPECT_EQ(word(1, 0), 0xF800);
   EXPECT_EQ(word(127, 82), 0x07E0);
@@ -262,7 +267,8 @@ TEST_F(Output, LinearModesCentreTheFrame) {
     uint8_t choice;
     uint32_t start, bytes_per_pixel;
   };
-  for (const Case c : {Case{OUTPUT_LFB_15, 12800, 2}, Case{OUTPUT_LFB_16, 12800, 2}, Case{OUTPUT_LFB_24, 19200, 3}}) {
+  for (const Case c :
+       {Case{OUTPUT_LFB_15, 12800, 2}, Case{OUTPUT_LFB_16, 12800, 2}, Case{OUTPUT_LFB_24, 19200, 3}}) {
     open(card_default_config());
     init(c.choice);
     EXPECT_EQ(card_current_mode(), output_slots[c.choice - 1]);
@@ -290,7 +296,9 @@ TEST_F(Output, LinearModesCentreTheFrame) {
 }
 
 uint8_t gray_index(const uint8_t* p) { return static_cast<uint8_t>(p[0] / 4 + p[1] / 4 + p[2] / 4); }
-uint8_t rgb332_index(const uint8_t* p) { return static_cast<uint8_t>(p[0] / 32 + 8 * (p[1] / 32) + 64 * (p[2] / 64)); }
+uint8_t rgb332_index(const uint8_t* p) {
+  return static_cast<uint8_t>(p[0] / 32 + 8 * (p[1] / 32) + 64 * (p[2] / 64));
+}
 
 // Every frame pixel's index in its plane of the page at offset page.
 void expect_page(const std::vector<uint8_t>& frame, uint32_t page, uint8_t (*index)(const uint8_t*)) {
@@ -306,7 +314,8 @@ TEST_F(Output, GrayAndRgb332FlipBetweenTheirTwoPages) {
     int page;
     uint8_t (*index)(const uint8_t*);
   };
-  for (const Case c : {Case{OUTPUT_GRAY, PAGE_GRAY, gray_index}, Case{OUTPUT_RGB332, PAGE_RGB332, rgb332_index}}) {
+  for (const Case c :
+       {Case{OUTPUT_GRAY, PAGE_GRAY, gray_index}, Case{OUTPUT_RGB332, PAGE_RGB332, rgb332_index}}) {
     SCOPED_TRACE(int{c.choice});
     open(card_default_config());
     init(c.choice);
@@ -465,8 +474,8 @@ TEST(TestPattern, WritesTheCheckerboardsToTestRaw) {
   EXPECT_EQ(pattern_at(raw, 2047, 0), 255);
   EXPECT_EQ(pattern_at(raw, 0, 2047), 255);
   EXPECT_EQ(pattern_at(raw, 2047, 2047), 0);
-  EXPECT_EQ(pattern_at(raw, 2, 0), 2);     // bit 1: the lightest board
-  EXPECT_EQ(pattern_at(raw, 512, 0), 52);  // bit 9
+  EXPECT_EQ(pattern_at(raw, 2, 0), 2);        // bit 1: the lightest board
+  EXPECT_EQ(pattern_at(raw, 512, 0), 52);     // bit 9
   EXPECT_EQ(pattern_at(raw, 1536, 512), 62);  // bit 9 the same in x and y, bit 10 not
   // Every byte: the weights of the bits (10 down to 1) where x and y differ.
   const uint8_t weights[11] = {0, 2, 4, 6, 11, 16, 24, 32, 46, 52, 62};

@@ -60,8 +60,7 @@ class Card : public ::testing::Test {
     outpw(0x3C4, 0x0300);
     outp(0x3D4, 0x11);
     outp(0x3D5, inp(0x3D5) & 0x7F);
-    const uint16_t table[] = {0x0D06, 0x3E07, 0x4109, 0xEA10, 0xAC11,
-                              0xDF12, 0x0014, 0xE715, 0x0616, 0xE317};
+    const uint16_t table[] = {0x0D06, 0x3E07, 0x4109, 0xEA10, 0xAC11, 0xDF12, 0x0014, 0xE715, 0x0616, 0xE317};
     for (uint16_t pair : table) outpw(0x3D4, pair);
     outpw(0x3C4, 0x0F02);
   }
@@ -100,9 +99,12 @@ TEST_F(Card, DacSixBitValuesWidenToEightBits) {
 TEST_F(Card, DirectColourScanOut) {
   set_mode(0x4121);  // 320x240, 5:6:5
   uint8_t* vram = card_vram();
-  vram[0] = 0x00; vram[1] = 0xF8;  // red
-  vram[2] = 0xE0; vram[3] = 0x07;  // green
-  vram[4] = 0x1F; vram[5] = 0x00;  // blue
+  vram[0] = 0x00;
+  vram[1] = 0xF8;  // red
+  vram[2] = 0xE0;
+  vram[3] = 0x07;  // green
+  vram[4] = 0x1F;
+  vram[5] = 0x00;  // blue
   ScanoutSize size;
   Bytes rgb = scan(&size);
   EXPECT_EQ(size.width, 320);
@@ -111,13 +113,17 @@ TEST_F(Card, DirectColourScanOut) {
   EXPECT_EQ(pixel(rgb, 320, 1, 0), (Bytes{0, 255, 0}));
   EXPECT_EQ(pixel(rgb, 320, 2, 0), (Bytes{0, 0, 255}));
   set_mode(0x4120);  // 5:5:5
-  vram[0] = 0x00; vram[1] = 0x7C;
-  vram[2] = 0x10; vram[3] = 0x42;  // 1 0000 1000 0 10000: 16, 16, 16
+  vram[0] = 0x00;
+  vram[1] = 0x7C;
+  vram[2] = 0x10;
+  vram[3] = 0x42;  // 1 0000 1000 0 10000: 16, 16, 16
   rgb = scan(&size);
   EXPECT_EQ(pixel(rgb, 320, 0, 0), (Bytes{255, 0, 0}));
   EXPECT_EQ(pixel(rgb, 320, 1, 0), Bytes(3, static_cast<uint8_t>((16 * 255 + 15) / 31)));
   set_mode(0x4122);  // 24-bit, stored blue, green, red
-  vram[0] = 30; vram[1] = 20; vram[2] = 10;
+  vram[0] = 30;
+  vram[1] = 20;
+  vram[2] = 10;
   rgb = scan(&size);
   EXPECT_EQ(pixel(rgb, 320, 0, 0), (Bytes{10, 20, 30}));
 }
@@ -209,8 +215,10 @@ TEST_F(Card, RetraceBitFollowsTheDisplayClockInRealTime) {
   bool seen_set = false, seen_clear = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!(seen_set && seen_clear) && std::chrono::steady_clock::now() < end) {
-    if (inp(0x3DA) & INPUT_STATUS_RETRACE) seen_set = true;
-    else seen_clear = true;
+    if (inp(0x3DA) & INPUT_STATUS_RETRACE)
+      seen_set = true;
+    else
+      seen_clear = true;
   }
   EXPECT_TRUE(seen_set);
   EXPECT_TRUE(seen_clear);
@@ -240,14 +248,14 @@ TEST_F(Card, AddressSpaceEdges) {
   pc_mem_read(0x200000, b, 4);
   EXPECT_EQ(b[0], 0xFF);
   EXPECT_EQ(pc_linear_ptr(0x200000, 1), nullptr);
-  EXPECT_EQ(pc_linear_ptr(0xA0000, 1), nullptr);           // the window is no plain memory
-  EXPECT_EQ(pc_linear_ptr(0x9FFFF, 2), nullptr);           // nor a run into it
+  EXPECT_EQ(pc_linear_ptr(0xA0000, 1), nullptr);  // the window is no plain memory
+  EXPECT_EQ(pc_linear_ptr(0x9FFFF, 2), nullptr);  // nor a run into it
   EXPECT_NE(pc_linear_ptr(0x9FFFE, 2), nullptr);
-  pc_mem_write(0xFFFFFFFEu, b, 4);                          // the top of the space swallows writes
+  pc_mem_write(0xFFFFFFFEu, b, 4);  // the top of the space swallows writes
   uint32_t linear = 0;
   ASSERT_TRUE(dpmi_map_physical(0xE0000000u, 0x1000, &linear));
   EXPECT_NE(pc_linear_ptr(linear, 0x1000), nullptr);
-  EXPECT_EQ(pc_linear_ptr(linear, 0x1001), nullptr);       // the mapping ends there
+  EXPECT_EQ(pc_linear_ptr(linear, 0x1001), nullptr);  // the mapping ends there
   EXPECT_FALSE(dpmi_map_physical(0xE0000000u, 0, &linear));
 }
 

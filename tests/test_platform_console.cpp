@@ -138,8 +138,8 @@ TEST(Monitor, InvisibleDriversCountOnlyWhenAskedFor) {
     const char* requested;
     bool unseen;
   } cases[] = {
-      {"offscreen", nullptr, true}, {"dummy", "", true},          {"offscreen", "offscreen", false},
-      {"dummy", "dummy", false},    {"x11", nullptr, false},      {"wayland", "", false},
+      {"offscreen", nullptr, true}, {"dummy", "", true},     {"offscreen", "offscreen", false},
+      {"dummy", "dummy", false},    {"x11", nullptr, false}, {"wayland", "", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(monitor_driver_unseen(c.driver, c.requested), c.unseen)

@@ -165,10 +165,10 @@ TEST(ReliableStartUp, BrokenArchivesEndWithTheirLinesAndStatusOne) {
       {"sizes whose sum overflows 32 bits", overflow, DATA_ERROR, ""},
       {"TGA of 65535 x 65535 in 22 bytes", fixture_with("PIC1.TGA", tga_header(3, 65535, 65535, 4)),
        dots(16) + DATA_ERROR, ""},
-      {"JPEG member holding a TGA", fixture_with("MAPPER.JPG", as_string(grey_tga(256, 256))), dots(15) + DATA_ERROR,
-       "Not a JPEG file"},
-      {"JPEG claiming 65500 x 65500", fixture_with("MIXER.JPG", jpeg_claiming(65500, 65500)), dots(28) + DATA_ERROR,
-       ""},
+      {"JPEG member holding a TGA", fixture_with("MAPPER.JPG", as_string(grey_tga(256, 256))),
+       dots(15) + DATA_ERROR, "Not a JPEG file"},
+      {"JPEG claiming 65500 x 65500", fixture_with("MIXER.JPG", jpeg_claiming(65500, 65500)),
+       dots(28) + DATA_ERROR, ""},
   };
   for (const Case& c : cases) {
     const ChildResult r = run_korvane_over(c.bytes);
@@ -206,8 +206,9 @@ TEST(ReliableDecoders, HugeTgaHeadersAreRefusedBeforeAllocatingBeyondTheMember) 
     write_file(dir.file("kv.dat"), member + std::string(5000, 'n'));  // a next member follows
     int result = 0;
     ImageRecord record{};
-    const size_t largest = largest_allocation_in(
-        [&] { result = tga_decode(dir.file("kv.dat").c_str(), 0, &record, static_cast<uint32_t>(member.size())); });
+    const size_t largest = largest_allocation_in([&] {
+      result = tga_decode(dir.file("kv.dat").c_str(), 0, &record, static_cast<uint32_t>(member.size()));
+    });
     EXPECT_EQ(result, -1) << "type " << type;
     EXPECT_EQ(record.pixels, nullptr) << "type " << type;
     EXPECT_LE(largest, member.size() + 8192) << "type " << type << ": more than the member and a file buffer";
@@ -265,19 +266,18 @@ TEST(ReliableMusic, ABadModuleIsTheKitsFailureWithStatus255) {
   const std::vector<Case> cases = {
       {"kv.xm missing", "-", "MIDAS Error: kv.xm: unable to open file (No such file or directory)\n"},
       {"kv.xm empty", "", "MIDAS Error: kv.xm: not a module that can be played"},
-      {"kv.xm not a module", "Extended Module: but nothing after the magic", "MIDAS Error: kv.xm: not a module that can be played"},
+      {"kv.xm not a module", "Extended Module: but nothing after the magic",
+       "MIDAS Error: kv.xm: not a module that can be played"},
       {"kv.xm a picture", as_string(grey_tga(32, 32)), "MIDAS Error: kv.xm: not a module that can be played"},
   };
   TempDir dir;
   write_fixture_archive(dir.file("kv.dat"));
   for (const Case& c : cases) {
-    if (c.bytes == "-") std::remove(dir.file("kv.xm").c_str());
-    else write_file(dir.file("kv.xm"), c.bytes);
-    const ChildResult r = run_in_child(
-        [] {
-          std::exit(korvane_run(host_headless()));
-        },
-        dir.path());
+    if (c.bytes == "-")
+      std::remove(dir.file("kv.xm").c_str());
+    else
+      write_file(dir.file("kv.xm"), c.bytes);
+    const ChildResult r = run_in_child([] { std::exit(korvane_run(host_headless())); }, dir.path());
     EXPECT_EQ(r.status, 255) << c.what;
     EXPECT_EQ(r.out, BANNER + dots(42)) << c.what << ": everything loaded, nothing after the kit's line";
     EXPECT_EQ(r.err.rfind(c.err_holds, 0), 0u) << c.what << "\n" << r.err;
@@ -310,13 +310,14 @@ TEST(ReliableRender, AFullDiskLeavesNoOutputThatLooksComplete) {
   // The file size limit stands in for a full disk on a real file: writes
   // past it fail (EFBIG) once SIGXFSZ is ignored.
   const std::string script = "ulimit -f 256 && trap '' XFSZ && exec \"$@\"";
-  const ChildResult r = run_program({"/bin/sh", "-c", script, "sh", KVTOOL_PATH, "render", "--out", "show.avi",
-                                     "--wav", "show.wav", "--frames", "2000"},
+  const ChildResult r = run_program({"/bin/sh", "-c", script, "sh", KVTOOL_PATH, "render", "--out",
+                                     "show.avi", "--wav", "show.wav", "--frames", "2000"},
                                     show.dir.path());
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("can't write show."), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-  EXPECT_EQ(show.outputs(show.dir.path()), std::vector<std::string>{}) << "neither the outputs nor their temporary files stay";
+  EXPECT_EQ(show.outputs(show.dir.path()), std::vector<std::string>{})
+      << "neither the outputs nor their temporary files stay";
 }
 
 TEST(ReliableRender, AnUnwritableFolderIsSaidAtOnceAndLeavesNothing) {

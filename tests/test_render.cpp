@@ -19,8 +19,8 @@
 namespace {
 
 uint32_t u32(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+         static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
 
 // ---- a small RIFF reader ---------------------------------------------------
@@ -46,7 +46,8 @@ std::vector<Chunk> chunks_in(const std::string& b, size_t begin, size_t end) {
   return out;
 }
 
-const Chunk* find(const std::vector<Chunk>& cs, const std::string& b, const char* tag, const char* list_type = nullptr) {
+const Chunk* find(const std::vector<Chunk>& cs, const std::string& b, const char* tag,
+                  const char* list_type = nullptr) {
   for (const Chunk& c : cs)
     if (c.tag == tag && (!list_type || b.substr(c.data, 4) == list_type)) return &c;
   return nullptr;
@@ -137,11 +138,12 @@ struct ShowDir {
   }
 };
 
-std::string diagnostics(const ChildResult& r) { return "status " + std::to_string(r.status) + "\n" + r.out + r.err; }
+std::string diagnostics(const ChildResult& r) {
+  return "status " + std::to_string(r.status) + "\n" + r.out + r.err;
+}
 
 // Audio frames in the first n display periods at 60 Hz.
 int64_t audio_frames_at_60(int64_t n) { return kit_period_end_frame(n, 44100, kit_sync_ticks_for(60)); }
-
 
 bool have_program(const char* name) {
   const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
@@ -193,7 +195,8 @@ TEST(Render, ThirtyFramesMakeTwoStreamsOfEqualLengthAndTheSameBytesTwice) {
       EXPECT_EQ(b.substr(c.data + c.size - 2, 2), "\xFF\xD9");
     } else {
       ASSERT_EQ(c.tag, "01wb") << i;
-      EXPECT_EQ(c.size, 4 * (audio_frames_at_60(i / 2 + 1) - audio_frames_at_60(i / 2))) << "period " << i / 2;
+      EXPECT_EQ(c.size, 4 * (audio_frames_at_60(i / 2 + 1) - audio_frames_at_60(i / 2)))
+          << "period " << i / 2;
       pcm_bytes += c.size;
       pcm += b.substr(c.data, c.size);
     }
@@ -224,16 +227,17 @@ TEST(Render, ThirtyFramesMakeTwoStreamsOfEqualLengthAndTheSameBytesTwice) {
   EXPECT_TRUE(read_file(show.file("show.wav")) == wav) << "the WAV differs between runs";
 
   if (!have_program("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
-  const ChildResult probe = run_program(
-      {"/bin/sh", "-c",
-       "ffprobe -v error -count_frames -show_entries "
-       "stream=codec_name,width,height,r_frame_rate,sample_rate,channels,nb_read_frames -of compact=p=0 show.avi"},
-      show.dir.path());
+  const ChildResult probe = run_program({"/bin/sh", "-c",
+                                         "ffprobe -v error -count_frames -show_entries "
+                                         "stream=codec_name,width,height,r_frame_rate,sample_rate,channels,"
+                                         "nb_read_frames -of compact=p=0 show.avi"},
+                                        show.dir.path());
   ASSERT_EQ(probe.status, 0) << probe.err;
   EXPECT_NE(probe.out.find("codec_name=mjpeg|width=640|height=480|r_frame_rate=60/1|nb_read_frames=30"),
             std::string::npos)
       << probe.out;
-  EXPECT_NE(probe.out.find("codec_name=pcm_s16le|sample_rate=44100|channels=2"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("codec_name=pcm_s16le|sample_rate=44100|channels=2"), std::string::npos)
+      << probe.out;
 }
 
 // A show that ends by itself: every presented frame is written with its
@@ -256,14 +260,18 @@ TEST(Render, SkipToWritesWhatAFullRunHasFromThatPosition) {
   const ShowDir show(fixture_endless());
   ChildResult full = show.render({"--png", "full", "--wav", "full.wav", "--frames", "150"});
   ASSERT_EQ(full.status, 0) << diagnostics(full);
-  const ChildResult part = show.render({"--png", "part", "--wav", "part.wav", "--frames", "5", "--skip-to", "1:0"});
+  const ChildResult part =
+      show.render({"--png", "part", "--wav", "part.wav", "--frames", "5", "--skip-to", "1:0"});
   ASSERT_EQ(part.status, 0) << diagnostics(part);
 
   std::vector<std::string> full_frames;
-  for (int i = 0; i < 150; ++i) full_frames.push_back(read_file(show.file("full/frame_" + std::string(6 - std::to_string(i).size(), '0') + std::to_string(i) + ".png")));
+  for (int i = 0; i < 150; ++i)
+    full_frames.push_back(read_file(show.file("full/frame_" + std::string(6 - std::to_string(i).size(), '0') +
+                                              std::to_string(i) + ".png")));
   ASSERT_FALSE(full_frames.back().empty());
   std::vector<std::string> part_frames;
-  for (int i = 0; i < 5; ++i) part_frames.push_back(read_file(show.file("part/frame_00000" + std::to_string(i) + ".png")));
+  for (int i = 0; i < 5; ++i)
+    part_frames.push_back(read_file(show.file("part/frame_00000" + std::to_string(i) + ".png")));
   EXPECT_FALSE(std::filesystem::exists(show.file("part/frame_000005.png")));
 
   // Position 1:0 is row step 16 of the fixture song; the first frame drawn
@@ -272,7 +280,8 @@ TEST(Render, SkipToWritesWhatAFullRunHasFromThatPosition) {
   int64_t k = 0;
   while (audio_frames_at_60(k) < fixture_row_start_frame(m, 16)) ++k;
   ASSERT_LT(k + 5, 150);
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(part_frames[i] == full_frames[k + i]) << "frame " << i << " of the skip run";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(part_frames[i] == full_frames[k + i]) << "frame " << i << " of the skip run";
   EXPECT_FALSE(part_frames[0] == full_frames[k - 1]);
 
   const std::string full_wav = read_file(show.file("full.wav"));
@@ -318,7 +327,8 @@ TEST(Render, FailuresLeaveNothingBehind) {
   // A full disk mid-render (the song never ends; the sound fails as soon as
   // a buffer's worth is flushed): the show stops, and the AVI and the frames
   // that were fine go too.
-  ChildResult r = show.render({"--out", "x.avi", "--png", "frames", "--wav", "/dev/full", "--frames", "100000"});
+  ChildResult r =
+      show.render({"--out", "x.avi", "--png", "frames", "--wav", "/dev/full", "--frames", "100000"});
   EXPECT_EQ(r.status, 1) << diagnostics(r);
   EXPECT_NE(r.out.find("C:\\TESSEL\\"), std::string::npos) << "the show was stopped and shut down";
   EXPECT_NE(r.err.find("can't write /dev/full: No space left on device"), std::string::npos) << r.err;
@@ -369,9 +379,10 @@ TEST(Render, EncodesMp4ThroughFfmpeg) {
   const ChildResult r = show.render({"--out", "clip.mp4", "--frames", "12"});
   ASSERT_EQ(r.status, 0) << diagnostics(r);
   EXPECT_EQ(show.outputs(), std::vector<std::string>{"clip.mp4"}) << "the intermediate AVI is gone";
-  const ChildResult probe = run_program(
-      {"/bin/sh", "-c", "ffprobe -v error -show_entries stream=codec_name,width,height -of compact=p=0 clip.mp4"},
-      show.dir.path());
+  const ChildResult probe =
+      run_program({"/bin/sh", "-c",
+                   "ffprobe -v error -show_entries stream=codec_name,width,height -of compact=p=0 clip.mp4"},
+                  show.dir.path());
   ASSERT_EQ(probe.status, 0) << probe.err;
   EXPECT_NE(probe.out.find("codec_name=h264|width=640|height=480"), std::string::npos) << probe.out;
   EXPECT_NE(probe.out.find("codec_name=aac"), std::string::npos) << probe.out;
@@ -390,16 +401,17 @@ TEST(CaptureTest, WritesFilesThatOtherProgramsRead) {
   EXPECT_NE(bad.err.find("not a folder"), std::string::npos) << bad.err;
 
   if (have_program("ffprobe")) {
-    const ChildResult probe = run_program(
-        {"/bin/sh", "-c",
-         "ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames "
-         "-of compact=p=0 out/test.avi"},
-        dir.path());
-    EXPECT_EQ(probe.out, "codec_name=rawvideo|width=320|height=200|r_frame_rate=25/1|nb_read_frames=3\n") << probe.err;
+    const ChildResult probe = run_program({"/bin/sh", "-c",
+                                           "ffprobe -v error -count_frames -show_entries "
+                                           "stream=codec_name,width,height,r_frame_rate,nb_read_frames "
+                                           "-of compact=p=0 out/test.avi"},
+                                          dir.path());
+    EXPECT_EQ(probe.out, "codec_name=rawvideo|width=320|height=200|r_frame_rate=25/1|nb_read_frames=3\n")
+        << probe.err;
   }
   if (have_program("identify")) {
-    const ChildResult id =
-        run_program({"/bin/sh", "-c", "identify -format '%m %wx%h\\n' out/rgb.tga out/indexed.tga"}, dir.path());
+    const ChildResult id = run_program(
+        {"/bin/sh", "-c", "identify -format '%m %wx%h\\n' out/rgb.tga out/indexed.tga"}, dir.path());
     EXPECT_EQ(id.status, 0) << id.err;
     EXPECT_EQ(id.out, "TGA 320x200\nTGA 320x200\n");
   }

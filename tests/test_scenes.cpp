@@ -50,7 +50,7 @@ struct SceneFrameCase {
   int32_t time_after;  // the scene's time after the call
   int32_t* level;
   int32_t level_before, level_after;
-  int offset, stride;  // mask offset = cycle_step(time_after, ...) and row stride
+  int offset, stride;     // mask offset = cycle_step(time_after, ...) and row stride
   int32_t overlay_after;  // overlay_time after the call (title overlay only)
 };
 
@@ -98,24 +98,23 @@ TEST_P(SceneFrame, MatchesTheTablesPixelForPixel) {
   EXPECT_EQ(layer_time[second_effect], effect_at_time(second_effect).T);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, SceneFrame,
-    ::testing::Values(
-        // Effects 5 and 6; time 7000 gives (7000 mod 6400) div 10 = 60.
-        SceneFrameCase{"mask wipe 0x05", scene_mask_wipe, 0x05, 4, &mask_wipe_time, 7000,
-                       &mask_wipe_level, 100, 108, 60, 640, 0},
-        // Effect 2 with flags 0xC2 (no alien), effect 3 with 0xC3; slow: every
-        // second mask row and one level step per tick; 555 cuts to 43.
-        SceneFrameCase{"mask wipe 0xC2", scene_mask_wipe, 0xC2, 2, &mask_wipe_time, 5555,
-                       &mask_wipe_level, 200, 202, 43, 1280, 0},
-        // Effects 0 and 1, both with the alien; time 1400 gives 700, cut to 188;
-        // every row reads the same 640 mask values.
-        SceneFrameCase{"band wipe 0x20", scene_band_wipe, 0x20, 5, &band_wipe_time, 1400,
-                       &band_wipe_level, 77, 87, 188, 0, 0},
-        // Effect 6, then effect 0 with flags 0x87: no alien. Level (250 + 6)
-        // mod 255 = 1; time 2000 gives 1000, cut to 232.
-        SceneFrameCase{"title overlay 0x86", scene_title_overlay, 0x86, 3, &band_wipe_time, 2000,
-                       &band_wipe_level, 250, 1, 232, 0, 345}));
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneFrame,
+                         ::testing::Values(
+                             // Effects 5 and 6; time 7000 gives (7000 mod 6400) div 10 = 60.
+                             SceneFrameCase{"mask wipe 0x05", scene_mask_wipe, 0x05, 4, &mask_wipe_time, 7000,
+                                            &mask_wipe_level, 100, 108, 60, 640, 0},
+                             // Effect 2 with flags 0xC2 (no alien), effect 3 with 0xC3; slow: every
+                             // second mask row and one level step per tick; 555 cuts to 43.
+                             SceneFrameCase{"mask wipe 0xC2", scene_mask_wipe, 0xC2, 2, &mask_wipe_time, 5555,
+                                            &mask_wipe_level, 200, 202, 43, 1280, 0},
+                             // Effects 0 and 1, both with the alien; time 1400 gives 700, cut to 188;
+                             // every row reads the same 640 mask values.
+                             SceneFrameCase{"band wipe 0x20", scene_band_wipe, 0x20, 5, &band_wipe_time, 1400,
+                                            &band_wipe_level, 77, 87, 188, 0, 0},
+                             // Effect 6, then effect 0 with flags 0x87: no alien. Level (250 + 6)
+                             // mod 255 = 1; time 2000 gives 1000, cut to 232.
+                             SceneFrameCase{"title overlay 0x86", scene_title_overlay, 0x86, 3,
+                                            &band_wipe_time, 2000, &band_wipe_level, 250, 1, 232, 0, 345}));
 
 // Flat layers: effect 0 draws all 10 (pic1), effect 1 all 20 (pic2); with
 // nothing else loaded a mixed pixel tells which layer it came from.
@@ -174,7 +173,8 @@ TEST(SceneMaskWipe, LevelsOutsideTheByteRangeCompareExactly) {
     int32_t level;
     int first_pixels;  // -1: compare with the reference mix
   };
-  const Case cases[] = {{-1, int(FRAME_BYTES)}, {-1000, int(FRAME_BYTES)}, {255, 0}, {70000, 0}, {254, -1}, {0, -1}};
+  const Case cases[] = {
+      {-1, int(FRAME_BYTES)}, {-1000, int(FRAME_BYTES)}, {255, 0}, {70000, 0}, {254, -1}, {0, -1}};
   for (const Case& c : cases) {
     FixtureImages fx;
     load_flat_layers(fx);

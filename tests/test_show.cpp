@@ -118,8 +118,8 @@ TEST_F(ShowLogic, CursorNeverLeavesTheTableEvenPastTheEndPosition) {
 
 struct LevelCase {
   const char* what;
-  int p, r;          // where the row was reached (at clock 0)
-  int32_t elapsed;   // clock units later
+  int p, r;         // where the row was reached (at clock 0)
+  int32_t elapsed;  // clock units later
   int32_t level;
   int32_t mode;
 };
@@ -150,7 +150,7 @@ TEST_F(ShowLogic, RowSixtyOneHoldsBackRowSixtyAndBothShareTheStartClock) {
   walk_to(fade_advance, 3, 54, 0);
   EXPECT_EQ(fade_cursor, 9);
   fade_advance(3, 60, 5);
-  EXPECT_EQ(fade_cursor, 9);  // (3, 60) waits behind (3, 61)
+  EXPECT_EQ(fade_cursor, 9);   // (3, 60) waits behind (3, 61)
   EXPECT_EQ(fade_level, 152);  // still the light flash of (3, 54)
   fade_advance(3, 61, 20);
   EXPECT_EQ(fade_cursor, 11);
@@ -196,7 +196,8 @@ TEST_F(ShowLogic, WipesCompareTheMaskWithTheLevel) {
       bool black = false;
       if (c.mode == FADE_WIPE_ABOVE) black = m > c.level;
       if (c.mode == FADE_WIPE_FROM) black = m >= c.level;
-      ASSERT_EQ(target_frame[i], black ? 0 : 77) << "mode " << c.mode << " level " << c.level << " pixel " << i;
+      ASSERT_EQ(target_frame[i], black ? 0 : 77)
+          << "mode " << c.mode << " level " << c.level << " pixel " << i;
     }
   }
 }

@@ -22,8 +22,8 @@ namespace {
 
 struct RunLog {
   int frames = 0;
-  int escape_after = -1;      // push Escape (and keys) after this frame
-  std::vector<int> keys;      // pushed before the Escape
+  int escape_after = -1;  // push Escape (and keys) after this frame
+  std::vector<int> keys;  // pushed before the Escape
   bool first_black = true;
   int max_position_seen = 0;  // positions read by the loop before each frame
 };
@@ -122,11 +122,7 @@ TEST(ShowRun, ASongThatNeverReachesElevenRunsUntilEscape) {
 TEST(ShowRun, MissingModuleIsTheKitsFailure) {
   TempDir dir;
   write_fixture_archive(dir.file("kv.dat"));
-  const ChildResult r = run_in_child(
-      [] {
-        std::exit(korvane_run(host_headless()));
-      },
-      dir.path());
+  const ChildResult r = run_in_child([] { std::exit(korvane_run(host_headless())); }, dir.path());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err.rfind("MIDAS Error: ", 0), 0u) << r.err;
 }
@@ -138,14 +134,16 @@ TEST(ShowRun, NoSuitableModeStopsBeforeTheMusicWithStatusOne) {
   const ChildResult r = run_in_child(
       [] {
         CardConfig card = card_default_config();
-        std::erase_if(card.modes, [](const CardMode& m) { return m.width == 640 && m.height == 480 && m.bpp == 8; });
+        std::erase_if(card.modes,
+                      [](const CardMode& m) { return m.width == 640 && m.height == 480 && m.bpp == 8; });
         pc_install_card(card);
         std::exit(korvane_run(host_headless()));
       },
       dir.path());
   EXPECT_EQ(r.status, 1);
   const std::string tail = r.out.substr(r.out.find('\n') + 1);
-  EXPECT_EQ(tail, std::string(42, '.') + "can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
+  EXPECT_EQ(tail,
+            std::string(42, '.') + "can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
   EXPECT_EQ(r.err, "");
 }
 

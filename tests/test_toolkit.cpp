@@ -19,8 +19,8 @@ constexpr uint8_t SENTINEL = 0xA5;
 class Toolkit : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_roto = {roto_angle, roto_scale, roto_centre_x, roto_centre_y, roto_origin_u, roto_origin_v,
-                  roto_first_row, roto_last_row};
+    saved_roto = {roto_angle,    roto_scale,    roto_centre_x,  roto_centre_y,
+                  roto_origin_u, roto_origin_v, roto_first_row, roto_last_row};
     saved_layout = roto_layout;
     saved_rot = {rot_angle_x, rot_angle_y, rot_angle_z};
     saved_seed = random_seed;
@@ -67,8 +67,10 @@ void expected_texel(int x, int y, uint16_t* col, uint16_t* row) {
   const int a = roto_angle & 1023, s = roto_scale;
   const int sn = SineTable1280[a], cs = SineTable1280[a + 256];
   const int du = (s * cs) >> 8, dv = (-s * sn) >> 8, ru = (s * sn) >> 8, rv = (s * cs) >> 8;
-  const uint16_t u = static_cast<uint16_t>(roto_origin_u + du * (x - roto_centre_x) + ru * (y - roto_centre_y));
-  const uint16_t v = static_cast<uint16_t>(roto_origin_v + dv * (x - roto_centre_x) + rv * (y - roto_centre_y));
+  const uint16_t u =
+      static_cast<uint16_t>(roto_origin_u + du * (x - roto_centre_x) + ru * (y - roto_centre_y));
+  const uint16_t v =
+      static_cast<uint16_t>(roto_origin_v + dv * (x - roto_centre_x) + rv * (y - roto_centre_y));
   *col = u >> 8;
   *row = v >> 8;
 }
@@ -140,7 +142,7 @@ TEST_F(Toolkit, RotoZoomMatchesTheClosedFormAtAnyAngleAndScale) {
     uint16_t ou, ov;
   };
   const Case cases[] = {
-      {0, 128, 160, 100, 0, 199, 0x8000, 0x8000},       // the initial zoom: two pixels a texel
+      {0, 128, 160, 100, 0, 199, 0x8000, 0x8000},  // the initial zoom: two pixels a texel
       {100, 300, 160, 100, 0, 199, 0x1234, 0xFEDC},
       {-1 - 3 * 1024, 77, 10, 190, 0, 199, 0x8000, 0},  // only the low 10 bits of the angle count
       {700, -200, 0, 0, 37, 150, 0x4321, 0x8765},       // a row range and a negative scale
@@ -199,7 +201,8 @@ TEST(BlendBuffers, TableOperandsAreSourceThenDestination) {
   for (int i = 0; i < 65536; ++i) table[i] = static_cast<uint8_t>(7 * (i & 0xFF) + (i >> 8));
   dst = old;
   blend_buffers(dst.data(), src.data(), table.data());
-  for (uint32_t i = 0; i < TOOLKIT_PIXELS; ++i) ASSERT_EQ(dst[i], static_cast<uint8_t>(7 * src[i] + old[i])) << i;
+  for (uint32_t i = 0; i < TOOLKIT_PIXELS; ++i)
+    ASSERT_EQ(dst[i], static_cast<uint8_t>(7 * src[i] + old[i])) << i;
 }
 
 TEST(MapPlanesRgbx, PlaneARowPlaneBColumn) {
@@ -315,12 +318,12 @@ struct TurnCase {
 
 TEST_F(Toolkit, RotatePointsQuarterTurnsAndArithmeticShifts) {
   const TurnCase cases[] = {
-      {0, 0, 0, {123, -45, 6}, {123, -45, 6}},     // no turn: sine 0, cosine 256
-      {0, 0, 64, {100, 0, 0}, {0, 100, 0}},        // a quarter turn about z
-      {64, 0, 0, {0, 100, 0}, {0, 0, 100}},        // about x
-      {0, 64, 0, {100, 0, 0}, {0, 0, -100}},       // about y
-      {0, 0, 32, {-100, 0, 0}, {-71, -71, 0}},     // -18100 >> 8 rounds down, to -71
-      {0, 0, 128, {300, 200, 0}, {-300, -200, 0}}, // a half turn: sine 0, cosine -256
+      {0, 0, 0, {123, -45, 6}, {123, -45, 6}},      // no turn: sine 0, cosine 256
+      {0, 0, 64, {100, 0, 0}, {0, 100, 0}},         // a quarter turn about z
+      {64, 0, 0, {0, 100, 0}, {0, 0, 100}},         // about x
+      {0, 64, 0, {100, 0, 0}, {0, 0, -100}},        // about y
+      {0, 0, 32, {-100, 0, 0}, {-71, -71, 0}},      // -18100 >> 8 rounds down, to -71
+      {0, 0, 128, {300, 200, 0}, {-300, -200, 0}},  // a half turn: sine 0, cosine -256
   };
   for (const TurnCase& c : cases) {
     rot_angle_x = c.ax;
@@ -374,11 +377,13 @@ TEST_F(Toolkit, Lfsr16Sequence) {
 
 TEST(SineTables, RowsFollowTheirFormulas) {
   for (int k = 0; k < 1280; ++k)
-    ASSERT_EQ(SineTable1280[k], static_cast<int>(std::trunc(256 * std::sin(2 * M_PI * (k % 1024) / 1024)))) << k;
+    ASSERT_EQ(SineTable1280[k], static_cast<int>(std::trunc(256 * std::sin(2 * M_PI * (k % 1024) / 1024))))
+        << k;
   EXPECT_EQ(SineTable1280[256], 256);
   for (int k = 1024; k < 1280; ++k) EXPECT_EQ(SineTable1280[k], SineTable1280[k - 1024]) << k;
   for (int k = 0; k < 320; ++k)
-    ASSERT_EQ(SineTable256[k], static_cast<int>(std::trunc(257 * std::sin(2 * 3.14159 * (k % 256) / 256)))) << k;
+    ASSERT_EQ(SineTable256[k], static_cast<int>(std::trunc(257 * std::sin(2 * 3.14159 * (k % 256) / 256))))
+        << k;
   const int telling[][2] = {{0, 0}, {1, 6}, {2, 12}, {4, 25}, {26, 153}, {128, 0}, {192, -256}};
   for (const auto& t : telling) EXPECT_EQ(SineTable256[t[0]], t[1]) << t[0];
   for (int k = 61; k <= 67; ++k) EXPECT_EQ(SineTable256[k], 256) << k;

@@ -17,16 +17,15 @@ namespace {
 
 constexpr uint16_t PLAIN_GRAPHICS = MODE_ATTR_LFB_GRAPHICS & ~MODE_ATTR_LFB;
 
-CardMode mode(uint16_t number, uint16_t w, uint16_t h, uint8_t bpp, uint16_t attributes = MODE_ATTR_LFB_GRAPHICS,
-              uint8_t model = MEMORY_MODEL_PACKED, uint8_t r = 0, uint8_t g = 0, uint8_t b = 0) {
+CardMode mode(uint16_t number, uint16_t w, uint16_t h, uint8_t bpp,
+              uint16_t attributes = MODE_ATTR_LFB_GRAPHICS, uint8_t model = MEMORY_MODEL_PACKED,
+              uint8_t r = 0, uint8_t g = 0, uint8_t b = 0) {
   return {number, w, h, bpp, r, g, b, attributes, model};
 }
 
 class Vbe : public ::testing::Test {
  protected:
-  void SetUp() override {
-    host_configure(host_headless());
-  }
+  void SetUp() override { host_configure(host_headless()); }
   void TearDown() override { host_configure(HostConfig{}); }
 
   // Installs a card and opens VBE on it.
@@ -158,8 +157,8 @@ TEST_F(Vbe, MaskSearchTestsEachMaskSizeAndTheLfbAttributeLast) {
     uint32_t bpp, r, g, b, lfb;
     uint16_t expect;
   } cases[] = {
-      {16, 5, 6, 5, 0, 0x170}, {16, 5, 6, 5, 1, 0x172}, {15, 5, 5, 5, 1, 0x171},
-      {24, 8, 8, 8, 1, 0x173}, {16, 5, 5, 5, 0, VBE_NO_MODE}, {16, 6, 6, 5, 0, VBE_NO_MODE},
+      {16, 5, 6, 5, 0, 0x170},       {16, 5, 6, 5, 1, 0x172},         {15, 5, 5, 5, 1, 0x171},
+      {24, 8, 8, 8, 1, 0x173},       {16, 5, 5, 5, 0, VBE_NO_MODE},   {16, 6, 6, 5, 0, VBE_NO_MODE},
       {16, 5, 6, 6, 0, VBE_NO_MODE}, {24, 8, 8, 8 + 0x100, 1, 0x173},
   };
   for (const Case& c : cases)

@@ -16,7 +16,8 @@ namespace {
 uint32_t le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 std::string text(const std::vector<uint8_t>& b, size_t at, size_t n) {
-  return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+  return std::string(b.begin() + static_cast<std::ptrdiff_t>(at),
+                     b.begin() + static_cast<std::ptrdiff_t>(at + n));
 }
 
 // The number that follows `label` (and any dots, colons and spaces) in a
@@ -66,12 +67,12 @@ TEST(XmWriter, HeaderFieldsSitWhereReadersLookForThem) {
   EXPECT_EQ(text(b, 38, 20), "korvane xm writer   ");
   EXPECT_EQ(le16(b, 58), 0x0104u);
   EXPECT_EQ(le32(b, 60), 276u);
-  EXPECT_EQ(le16(b, 64), 3u);   // orders
-  EXPECT_EQ(le16(b, 66), 1u);   // restart
-  EXPECT_EQ(le16(b, 68), 6u);   // channels
-  EXPECT_EQ(le16(b, 70), 3u);   // patterns
-  EXPECT_EQ(le16(b, 72), 2u);   // instruments
-  EXPECT_EQ(le16(b, 74), 0u);   // amiga frequencies
+  EXPECT_EQ(le16(b, 64), 3u);  // orders
+  EXPECT_EQ(le16(b, 66), 1u);  // restart
+  EXPECT_EQ(le16(b, 68), 6u);  // channels
+  EXPECT_EQ(le16(b, 70), 3u);  // patterns
+  EXPECT_EQ(le16(b, 72), 2u);  // instruments
+  EXPECT_EQ(le16(b, 74), 0u);  // amiga frequencies
   EXPECT_EQ(le16(b, 76), 5u);
   EXPECT_EQ(le16(b, 78), 150u);
   EXPECT_EQ(b[80], 0);
@@ -158,9 +159,9 @@ TEST(XmWriter, SamplesAreDeltaCodedWithLengthsAndLoopsInBytes) {
   EXPECT_EQ(le32(b, h1), 8u);      // 4 frames of 2 bytes
   EXPECT_EQ(le32(b, h1 + 4), 2u);  // loop start in bytes
   EXPECT_EQ(le32(b, h1 + 8), 4u);
-  EXPECT_EQ(b[h1 + 13], 0xF0);     // finetune -16
-  EXPECT_EQ(b[h1 + 14], 0x12);     // ping-pong, 16-bit
-  EXPECT_EQ(b[h1 + 16], 0xF4);     // relative note -12
+  EXPECT_EQ(b[h1 + 13], 0xF0);  // finetune -16
+  EXPECT_EQ(b[h1 + 14], 0x12);  // ping-pong, 16-bit
+  EXPECT_EQ(b[h1 + 16], 0xF4);  // relative note -12
   EXPECT_EQ(le32(b, h2), 3u);
   EXPECT_EQ(le32(b, h2 + 8), 0u);
   EXPECT_EQ(b[h2 + 14], 0x00);
@@ -207,13 +208,17 @@ TEST(XmWriter, RefusesSongsOutsideTheFormat) {
       {"effect 36", [](XmSong& s) { s.patterns[0].rows[1][0].effect = 36; }},
       {"17 samples", [](XmSong& s) { s.instruments[0].samples.resize(17); }},
       {"note map past the samples", [](XmSong& s) { s.instruments[0].note_sample[5] = 1; }},
-      {"13 envelope points", [](XmSong& s) {
+      {"13 envelope points",
+       [](XmSong& s) {
          auto& e = s.instruments[0].volume_envelope;
          e.points.clear();
          for (uint16_t i = 0; i < 13; ++i) e.points.push_back({i, 0});
        }},
       {"volume envelope above 64", [](XmSong& s) { s.instruments[0].volume_envelope.points[0].value = 65; }},
-      {"panning envelope above 63", [](XmSong& s) { s.instruments[1].panning_envelope.points = {{0, 64}}; }},
+      {"panning envelope above 63",
+       [](XmSong& s) {
+         s.instruments[1].panning_envelope.points = {{0, 64}};
+       }},
       {"envelope ticks falling", [](XmSong& s) { s.instruments[0].volume_envelope.points[1].tick = 0; }},
       {"sustain past the points", [](XmSong& s) { s.instruments[0].volume_envelope.sustain = 3; }},
       {"loop end without start", [](XmSong& s) { s.instruments[0].volume_envelope.loop_end = 1; }},

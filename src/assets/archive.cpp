@@ -21,9 +21,7 @@ bool name_equals(const char* field, const char* name) {
   return false;
 }
 
-bool read_exact(std::FILE* f, void* out, size_t bytes) {
-  return std::fread(out, 1, bytes, f) == bytes;
-}
+bool read_exact(std::FILE* f, void* out, size_t bytes) { return std::fread(out, 1, bytes, f) == bytes; }
 
 // The show's lookup: a missing name is printed before the data error.
 int lookup_or_die(const char* name) {
@@ -118,9 +116,7 @@ uint32_t archive_entry_offset(const char* name) {
   return static_cast<uint32_t>(archive_offset_of(archive_directory, lookup_or_die(name)));
 }
 
-uint32_t archive_entry_size(const char* name) {
-  return archive_directory.sizes[lookup_or_die(name)];
-}
+uint32_t archive_entry_size(const char* name) { return archive_directory.sizes[lookup_or_die(name)]; }
 
 void archive_load_whole(char* name, uint8_t** block) {
   archive_upper_case(name);

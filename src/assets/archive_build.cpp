@@ -72,8 +72,7 @@ std::string archive_member_name(const std::string& file_path) {
   return name;
 }
 
-bool archive_build(const std::string& path, const std::vector<ArchiveMember>& members,
-                   std::string* error) {
+bool archive_build(const std::string& path, const std::vector<ArchiveMember>& members, std::string* error) {
   if (members.size() > static_cast<size_t>(ARCHIVE_MAX_MEMBERS)) {
     *error = std::to_string(members.size()) + " members, an archive holds at most " +
              std::to_string(ARCHIVE_MAX_MEMBERS);
@@ -82,8 +81,7 @@ bool archive_build(const std::string& path, const std::vector<ArchiveMember>& me
   uint64_t total = 0;
   for (const ArchiveMember& m : members) {
     if (!name_valid(m.name)) {
-      *error = "member name '" + m.name +
-               "' is not 1 to 12 upper-case printable ASCII characters";
+      *error = "member name '" + m.name + "' is not 1 to 12 upper-case printable ASCII characters";
       return false;
     }
     total += m.data.size();

@@ -19,5 +19,4 @@ std::string archive_member_name(const std::string& file_path);
 // written) names that are empty, longer than 12 characters, not upper case
 // ASCII without control characters, more than 255 members, or a total size
 // beyond 32 bits. The file appears whole or not at all.
-bool archive_build(const std::string& path, const std::vector<ArchiveMember>& members,
-                   std::string* error);
+bool archive_build(const std::string& path, const std::vector<ArchiveMember>& members, std::string* error);

@@ -23,10 +23,10 @@ void tga_header(uint8_t* h, int type, int width, int height) {
   std::memset(h, 0, TGA_HEADER);
   h[2] = static_cast<uint8_t>(type);
   if (type == 1) {
-    h[1] = 1;       // a colour map is present
-    h[5] = 0x00;    // 256 entries
+    h[1] = 1;     // a colour map is present
+    h[5] = 0x00;  // 256 entries
     h[6] = 0x01;
-    h[7] = 24;      // of 24 bits each
+    h[7] = 24;  // of 24 bits each
   }
   h[12] = static_cast<uint8_t>(width);
   h[13] = static_cast<uint8_t>(width >> 8);
@@ -62,8 +62,8 @@ void encode_error_exit(j_common_ptr object) {
 
 // Kept free of C++ objects with destructors: a libjpeg error longjmps back
 // into this frame. Returns a malloc'd buffer (or null) and its length.
-unsigned char* jpeg_encode_plain(int width, int height, int components, const uint8_t* pixels,
-                                 int quality, unsigned long* length) {
+unsigned char* jpeg_encode_plain(int width, int height, int components, const uint8_t* pixels, int quality,
+                                 unsigned long* length) {
   jpeg_compress_struct cinfo;
   EncodeErrorHandler handler;
   handler.buffer = nullptr;
@@ -96,8 +96,7 @@ unsigned char* jpeg_encode_plain(int width, int height, int components, const ui
   return handler.buffer;
 }
 
-std::vector<uint8_t> jpeg_encode(int width, int height, int components, const uint8_t* pixels,
-                                 int quality) {
+std::vector<uint8_t> jpeg_encode(int width, int height, int components, const uint8_t* pixels, int quality) {
   if (width <= 0 || height <= 0 || width > JPEG_MAX_SIDE || height > JPEG_MAX_SIDE) return {};
   if (quality < 1) quality = 1;
   if (quality > 100) quality = 100;

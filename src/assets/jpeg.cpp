@@ -71,8 +71,10 @@ int jpeg_decode_stream(std::FILE* stream, ImageRecord* record) {
   record->pixels = handler.pixels;
   record->width = width;
   record->height = height;
-  if (space == JCS_GRAYSCALE) record->kind = IMG_GREY;
-  else if (space == JCS_RGB) record->kind = IMG_RGB;
+  if (space == JCS_GRAYSCALE)
+    record->kind = IMG_GREY;
+  else if (space == JCS_RGB)
+    record->kind = IMG_RGB;
   return 1;
 }
 
@@ -90,7 +92,8 @@ int jpeg_decode(const char* path, uint32_t offset, ImageRecord* record) {
     return 0;
   }
   int result = 0;
-  if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0) result = jpeg_decode_stream(stream, record);
+  if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0)
+    result = jpeg_decode_stream(stream, record);
   std::fclose(stream);
   return result;
 }

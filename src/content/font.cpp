@@ -50,7 +50,8 @@ static FT_Face face_at(const FontSet& fonts, FontId font, int size) {
 }
 
 static bool load_glyph(FT_Face face, char c, bool mono) {
-  FT_Int32 flags = FT_LOAD_RENDER | (mono ? (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) : FT_LOAD_TARGET_NORMAL);
+  FT_Int32 flags =
+      FT_LOAD_RENDER | (mono ? (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) : FT_LOAD_TARGET_NORMAL);
   return FT_Load_Char(face, static_cast<unsigned char>(c), flags) == 0;
 }
 
@@ -101,7 +102,8 @@ void text_metrics(const FontSet& fonts, FontId font, int size, int* ascender, in
   *descender = static_cast<int>(-(face->size->metrics.descender >> 6));
 }
 
-void text_ink_rows(const FontSet& fonts, FontId font, int size, const std::string& text, int* top, int* bottom) {
+void text_ink_rows(const FontSet& fonts, FontId font, int size, const std::string& text, int* top,
+                   int* bottom) {
   FT_Face face = face_at(fonts, font, size);
   int t = 0, b = 0;
   bool any = false;

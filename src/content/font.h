@@ -33,4 +33,5 @@ int text_width(const FontSet& fonts, FontId font, int size, const std::string& t
 void text_metrics(const FontSet& fonts, FontId font, int size, int* ascender, int* descender);
 // The rows the ink of text actually covers, relative to the baseline (top is
 // negative when above it).
-void text_ink_rows(const FontSet& fonts, FontId font, int size, const std::string& text, int* top, int* bottom);
+void text_ink_rows(const FontSet& fonts, FontId font, int size, const std::string& text, int* top,
+                   int* bottom);

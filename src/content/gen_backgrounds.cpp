@@ -18,7 +18,8 @@ void gen_landscape(const FontSet&, int, Plane& out) {
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x) {
       float fx = x * (4.0f / N), fy = y * (4.0f / N);
-      float h = 0.75f * ridged2(fx, fy, 6, 11, 4, 4) + 0.25f * (0.5f + 0.5f * fbm2(fx, fy, 4, 12, 0.5f, 4, 4));
+      float h =
+          0.75f * ridged2(fx, fy, 6, 11, 4, 4) + 0.25f * (0.5f + 0.5f * fbm2(fx, fy, 4, 12, 0.5f, 4, 4));
       height[y * N + x] = h;
     }
   for (int y = 0; y < N; ++y)
@@ -59,7 +60,8 @@ void gen_landscape(const FontSet&, int, Plane& out) {
       int ix1 = (ix + 1) & (N - 1), iz1 = (iz + 1) & (N - 1);
       float tx = mx - fx, tz = mz - fz;
       float h = mixf(mixf(height[iz * N + ix], height[iz * N + ix1], tx),
-                     mixf(height[iz1 * N + ix], height[iz1 * N + ix1], tx), tz) * scale;
+                     mixf(height[iz1 * N + ix], height[iz1 * N + ix1], tx), tz) *
+                scale;
       float sy = horizon + (cam_h - h) / (z * std::cos(angle)) * focal;
       if (sy < ybuf[sx]) {
         float shade = light[iz * N + ix];
@@ -140,25 +142,42 @@ void gen_hall(const FontSet&, int, Plane& out) {
       float dx = (x - 320.0f) / 320.0f, dy = (170.0f - y) / 320.0f, dz = 1.1f;
       float t = 1e9f;
       int surface = 0;
-      if (dy < 0.0f && (floor_y / dy) < t) { t = floor_y / dy; surface = 1; }
-      if (dy > 0.0f && (ceil_y / dy) < t) { t = ceil_y / dy; surface = 2; }
-      if (dx > 0.0f && (wall_x / dx) < t) { t = wall_x / dx; surface = 3; }
-      if (dx < 0.0f && (-wall_x / dx) < t) { t = -wall_x / dx; surface = 3; }
-      if (end_z / dz < t) { t = end_z / dz; surface = 4; }
+      if (dy < 0.0f && (floor_y / dy) < t) {
+        t = floor_y / dy;
+        surface = 1;
+      }
+      if (dy > 0.0f && (ceil_y / dy) < t) {
+        t = ceil_y / dy;
+        surface = 2;
+      }
+      if (dx > 0.0f && (wall_x / dx) < t) {
+        t = wall_x / dx;
+        surface = 3;
+      }
+      if (dx < 0.0f && (-wall_x / dx) < t) {
+        t = -wall_x / dx;
+        surface = 3;
+      }
+      if (end_z / dz < t) {
+        t = end_z / dz;
+        surface = 4;
+      }
       float px = dx * t, py = dy * t, pz = dz * t;
       float c = 0.0f;
       if (surface == 1) {
         int parity = (static_cast<int>(std::floor(px)) + static_cast<int>(std::floor(pz))) & 1;
         float fx = px - std::floor(px), fz = pz - std::floor(pz);
-        float grout = smoothstep(0.0f, 0.04f, fx) * smoothstep(1.0f, 0.96f, fx) * smoothstep(0.0f, 0.04f, fz) *
-                      smoothstep(1.0f, 0.96f, fz);
+        float grout = smoothstep(0.0f, 0.04f, fx) * smoothstep(1.0f, 0.96f, fx) *
+                      smoothstep(0.0f, 0.04f, fz) * smoothstep(1.0f, 0.96f, fz);
         c = (parity ? 95.0f : 38.0f) * grout + 10.0f;
         // Window light falling across the floor in slanted pools.
-        float pool = smoothstep(0.6f, 1.0f, std::sin((pz + px * 0.5f) * kPi / 2.0f)) * smoothstep(3.0f, 0.5f, std::fabs(px));
+        float pool = smoothstep(0.6f, 1.0f, std::sin((pz + px * 0.5f) * kPi / 2.0f)) *
+                     smoothstep(3.0f, 0.5f, std::fabs(px));
         c += 45.0f * pool;
       } else if (surface == 2) {
         float fx = px * 1.0f - std::floor(px * 1.0f), fz = pz / 2.0f - std::floor(pz / 2.0f);
-        float beam = std::max(smoothstep(0.1f, 0.0f, fz) + smoothstep(0.9f, 1.0f, fz), smoothstep(0.08f, 0.0f, fx) + smoothstep(0.92f, 1.0f, fx));
+        float beam = std::max(smoothstep(0.1f, 0.0f, fz) + smoothstep(0.9f, 1.0f, fz),
+                              smoothstep(0.08f, 0.0f, fx) + smoothstep(0.92f, 1.0f, fx));
         c = 28.0f + 40.0f * clampf(beam, 0.0f, 1.0f);
       } else if (surface == 3) {
         float fz = pz / 4.0f - std::floor(pz / 4.0f);
@@ -183,7 +202,8 @@ void gen_hall(const FontSet&, int, Plane& out) {
         }
       } else {
         // The far wall: a tall lit doorway.
-        bool door = std::fabs(px) < 0.9f && py > floor_y && py < 1.2f + 0.9f * std::sqrt(clampf(1.0f - px * px / 0.81f, 0.0f, 1.0f));
+        bool door = std::fabs(px) < 0.9f && py > floor_y &&
+                    py < 1.2f + 0.9f * std::sqrt(clampf(1.0f - px * px / 0.81f, 0.0f, 1.0f));
         c = door ? 190.0f : 30.0f;
       }
       float fog = std::exp(-pz * 0.045f);
@@ -199,7 +219,8 @@ void gen_starfield(const FontSet&, int, Plane& out) {
     for (int x = 0; x < out.w; ++x) {
       float n = fbm2(x / 180.0f, y / 120.0f, 6, 51);
       float wisps = ridged2(x / 90.0f + 3.0f, y / 70.0f, 5, 52);
-      plane_at(out, x, y) = 6.0f + 45.0f * smoothstep(-0.2f, 0.6f, n) + 35.0f * wisps * smoothstep(-0.1f, 0.5f, n);
+      plane_at(out, x, y) =
+          6.0f + 45.0f * smoothstep(-0.2f, 0.6f, n) + 35.0f * wisps * smoothstep(-0.1f, 0.5f, n);
     }
   Rng r = rng_make(53);
   // The spiral galaxy: two arms of particles round a bright core.
@@ -216,7 +237,8 @@ void gen_starfield(const FontSet&, int, Plane& out) {
   add_glow(out, gx, gy, 70.0f, 140.0f);
   add_glow(out, gx, gy, 18.0f, 120.0f);
   for (int i = 0; i < 2600; ++i) {
-    float x = rng_range(r, 0.0f, static_cast<float>(out.w)), y = rng_range(r, 0.0f, static_cast<float>(out.h));
+    float x = rng_range(r, 0.0f, static_cast<float>(out.w)),
+          y = rng_range(r, 0.0f, static_cast<float>(out.h));
     float m = rng_unit(r);
     float b = 40.0f + 215.0f * m * m * m;
     int ix = static_cast<int>(x), iy = static_cast<int>(y);
@@ -236,8 +258,10 @@ void gen_starfield(const FontSet&, int, Plane& out) {
 static void fill_triangle(Plane& p, const float* xs, const float* ys, float value) {
   float minx = std::min(xs[0], std::min(xs[1], xs[2])), maxx = std::max(xs[0], std::max(xs[1], xs[2]));
   float miny = std::min(ys[0], std::min(ys[1], ys[2])), maxy = std::max(ys[0], std::max(ys[1], ys[2]));
-  int x0 = std::max(0, static_cast<int>(std::floor(minx))), x1 = std::min(p.w - 1, static_cast<int>(std::ceil(maxx)));
-  int y0 = std::max(0, static_cast<int>(std::floor(miny))), y1 = std::min(p.h - 1, static_cast<int>(std::ceil(maxy)));
+  int x0 = std::max(0, static_cast<int>(std::floor(minx))),
+      x1 = std::min(p.w - 1, static_cast<int>(std::ceil(maxx)));
+  int y0 = std::max(0, static_cast<int>(std::floor(miny))),
+      y1 = std::min(p.h - 1, static_cast<int>(std::ceil(maxy)));
   float area = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]);
   if (std::fabs(area) < 1e-6f) return;
   for (int y = y0; y <= y1; ++y)
@@ -246,7 +270,11 @@ static void fill_triangle(Plane& p, const float* xs, const float* ys, float valu
       float w0 = (xs[1] - px) * (ys[2] - py) - (xs[2] - px) * (ys[1] - py);
       float w1 = (xs[2] - px) * (ys[0] - py) - (xs[0] - px) * (ys[2] - py);
       float w2 = (xs[0] - px) * (ys[1] - py) - (xs[1] - px) * (ys[0] - py);
-      if (area < 0.0f) { w0 = -w0; w1 = -w1; w2 = -w2; }
+      if (area < 0.0f) {
+        w0 = -w0;
+        w1 = -w1;
+        w2 = -w2;
+      }
       if (w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f) plane_at(p, x, y) = value;
     }
 }
@@ -257,12 +285,14 @@ void gen_heightmap(const FontSet&, int, Plane& out) {
   std::vector<float> hgt(GX * GZ);
   for (int j = 0; j < GZ; ++j)
     for (int i = 0; i < GX; ++i) {
-      float e = 0.7f * ridged2(i / 18.0f, j / 18.0f, 4, 61) + 0.3f * (0.5f + 0.5f * fbm2(i / 25.0f, j / 25.0f, 3, 62));
+      float e = 0.7f * ridged2(i / 18.0f, j / 18.0f, 4, 61) +
+                0.3f * (0.5f + 0.5f * fbm2(i / 25.0f, j / 25.0f, 3, 62));
       hgt[j * GX + i] = std::max(0.3f, e) * 12.0f;  // flat water below 0.3
     }
   // Night sky: dark with a faint glow over the horizon.
   for (int y = 0; y < out.h; ++y)
-    for (int x = 0; x < out.w; ++x) plane_at(out, x, y) = 8.0f + 40.0f * std::exp(-std::fabs(y - 80.0f) / 30.0f);
+    for (int x = 0; x < out.w; ++x)
+      plane_at(out, x, y) = 8.0f + 40.0f * std::exp(-std::fabs(y - 80.0f) / 30.0f);
   const float cam_y = 21.0f, cam_z = -18.0f, pitch = 0.45f, focal = 600.0f;
   const float cp = std::cos(pitch), sp = std::sin(pitch);
   auto project = [&](int i, int j, float* sx, float* sy) {
@@ -285,7 +315,8 @@ void gen_heightmap(const FontSet&, int, Plane& out) {
       float lambert = std::max(0.0f, (nx * lx + ny * ly + nz * lz) / nl);
       float fog = std::exp(-j * 0.03f);
       bool water = h00 <= 3.61f && h10 <= 3.61f && h01 <= 3.61f;
-      float fillv = water ? 14.0f + 10.0f * ((i + j) & 1) : (6.0f + 160.0f * std::max(0.0f, lambert - 0.45f)) * (0.45f + 0.55f * fog);
+      float fillv = water ? 14.0f + 10.0f * ((i + j) & 1)
+                          : (6.0f + 160.0f * std::max(0.0f, lambert - 0.45f)) * (0.45f + 0.55f * fog);
       float t0x[3] = {xs[0], xs[1], xs[2]}, t0y[3] = {ys[0], ys[1], ys[2]};
       float t1x[3] = {xs[0], xs[2], xs[3]}, t1y[3] = {ys[0], ys[2], ys[3]};
       fill_triangle(out, t0x, t0y, fillv);
@@ -307,28 +338,28 @@ void gen_fractal(const FontSet&, int, Plane& out) {
       float acc = 0.0f;
       // 2 x 2 samples per pixel keep the filaments from breaking into noise.
       for (int s = 0; s < 4; ++s) {
-      double cr = cx + (x + 0.25 + 0.5 * (s & 1) - out.w / 2.0) * span / out.w;
-      double ci = cy + (y + 0.25 + 0.5 * (s >> 1) - out.h / 2.0) * span / out.w;
-      double zr = 0, zi = 0;
-      int i = 0;
-      while (i < max_iter && zr * zr + zi * zi < 256.0) {
-        double t = zr * zr - zi * zi + cr;
-        zi = 2.0 * zr * zi + ci;
-        zr = t;
-        ++i;
-      }
-      float c;
-      if (i == max_iter) {
-        c = 0.0f;
-      } else {
-        double mu = i + 1 - std::log2(std::log2(std::sqrt(zr * zr + zi * zi)));
-        float m = static_cast<float>(mu);
-        float band = 0.5f + 0.5f * std::sin(m * 0.7f);
-        float fine = 0.5f + 0.5f * std::sin(m * 3.1f);
-        c = 20.0f + 180.0f * band * band + 45.0f * fine * band;
-        c *= clampf(m / 20.0f, 0.3f, 1.0f);
-      }
-      acc += c;
+        double cr = cx + (x + 0.25 + 0.5 * (s & 1) - out.w / 2.0) * span / out.w;
+        double ci = cy + (y + 0.25 + 0.5 * (s >> 1) - out.h / 2.0) * span / out.w;
+        double zr = 0, zi = 0;
+        int i = 0;
+        while (i < max_iter && zr * zr + zi * zi < 256.0) {
+          double t = zr * zr - zi * zi + cr;
+          zi = 2.0 * zr * zi + ci;
+          zr = t;
+          ++i;
+        }
+        float c;
+        if (i == max_iter) {
+          c = 0.0f;
+        } else {
+          double mu = i + 1 - std::log2(std::log2(std::sqrt(zr * zr + zi * zi)));
+          float m = static_cast<float>(mu);
+          float band = 0.5f + 0.5f * std::sin(m * 0.7f);
+          float fine = 0.5f + 0.5f * std::sin(m * 3.1f);
+          c = 20.0f + 180.0f * band * band + 45.0f * fine * band;
+          c *= clampf(m / 20.0f, 0.3f, 1.0f);
+        }
+        acc += c;
       }
       plane_at(out, x, y) = acc * 0.25f;
     }

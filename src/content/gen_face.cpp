@@ -46,7 +46,7 @@ inline float smax(float a, float b, float k) { return -smin(-a, -b, k); }
 enum Material { SKIN, EYE, HAIR };
 
 struct Head {
-  float turn;        // rotation about the vertical axis, radians
+  float turn;  // rotation about the vertical axis, radians
   bool eyes_closed;
 };
 
@@ -57,12 +57,12 @@ float head_sdf(const Head& h, V3 p, Material* mat) {
   p = V3{c * p.x + s * p.z, p.y, -s * p.x + c * p.z};
   V3 m{std::fabs(p.x), p.y, p.z};  // mirrored for the paired features
 
-  float d = sd_ellipsoid(p, {0.0f, 0.18f, 0.05f}, {0.70f, 0.86f, 0.80f});           // cranium
-  d = smin(d, sd_ellipsoid(p, {0.0f, -0.32f, -0.10f}, {0.52f, 0.58f, 0.60f}), 0.25f);  // lower face
-  d = smin(d, sd_ellipsoid(p, {0.0f, -0.78f, -0.36f}, {0.20f, 0.14f, 0.18f}), 0.20f);  // chin
-  d = smin(d, sd_sphere(m, {0.36f, -0.12f, -0.44f}, 0.20f), 0.18f);                   // cheekbones
+  float d = sd_ellipsoid(p, {0.0f, 0.18f, 0.05f}, {0.70f, 0.86f, 0.80f});                    // cranium
+  d = smin(d, sd_ellipsoid(p, {0.0f, -0.32f, -0.10f}, {0.52f, 0.58f, 0.60f}), 0.25f);        // lower face
+  d = smin(d, sd_ellipsoid(p, {0.0f, -0.78f, -0.36f}, {0.20f, 0.14f, 0.18f}), 0.20f);        // chin
+  d = smin(d, sd_sphere(m, {0.36f, -0.12f, -0.44f}, 0.20f), 0.18f);                          // cheekbones
   d = smin(d, sd_capsule(m, {0.10f, 0.24f, -0.66f}, {0.42f, 0.26f, -0.56f}, 0.07f), 0.10f);  // brow
-  d = smax(d, -sd_sphere(m, {0.27f, 0.06f, -0.80f}, 0.16f), 0.08f);                   // eye sockets
+  d = smax(d, -sd_sphere(m, {0.27f, 0.06f, -0.80f}, 0.16f), 0.08f);                          // eye sockets
   // Nose: bridge, tip and wings.
   d = smin(d, sd_capsule(p, {0.0f, 0.14f, -0.74f}, {0.0f, -0.20f, -0.93f}, 0.075f), 0.08f);
   d = smin(d, sd_sphere(p, {0.0f, -0.22f, -0.90f}, 0.10f), 0.06f);
@@ -92,7 +92,8 @@ float head_sdf(const Head& h, V3 p, Material* mat) {
   // Hair: a cap over the cranium, its edge low at the sides and back.
   float hair = sd_ellipsoid(p, {0.0f, 0.24f, 0.12f}, {0.75f, 0.92f, 0.86f});
   hair += 0.02f * noise2(p.x * 9.0f, p.y * 9.0f + p.z * 5.0f, 85);
-  float hairline = 0.50f + 0.12f * std::cos(p.x * 5.0f) - 0.9f * std::max(0.0f, p.z + 0.35f) - 0.25f * smoothstep(0.45f, 0.7f, m.x);
+  float hairline = 0.50f + 0.12f * std::cos(p.x * 5.0f) - 0.9f * std::max(0.0f, p.z + 0.35f) -
+                   0.25f * smoothstep(0.45f, 0.7f, m.x);
   hair = smax(hair, hairline - p.y, 0.08f);
   if (eye < d && eye < hair) {
     *mat = EYE;

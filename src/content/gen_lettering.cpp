@@ -50,15 +50,16 @@ void gen_logo_outline(const FontSet& fonts, int, Plane& out) {
   for (int y = 0; y < out.h; ++y)
     for (int x = 0; x < out.w; ++x) {
       float o = plane_get(outer, x, y), c = plane_get(m, x, y), i = plane_get(inner, x, y);
-      float ring_out = clampf(o - c, 0.0f, 1.0f);           // the outer halo edge
-      float ring_in = clampf(c - i, 0.0f, 1.0f);            // the letter's own edge
-      float hatch = ((x + y) % 4 == 0) ? 0.35f : 0.08f;     // dark diagonal hatch inside
+      float ring_out = clampf(o - c, 0.0f, 1.0f);        // the outer halo edge
+      float ring_in = clampf(c - i, 0.0f, 1.0f);         // the letter's own edge
+      float hatch = ((x + y) % 4 == 0) ? 0.35f : 0.08f;  // dark diagonal hatch inside
       float v = 230.0f * ring_in + 120.0f * ring_out * (0.6f + 0.4f * (y % 2)) + 255.0f * i * hatch;
       plane_at(out, x, y) = std::max(v, 190.0f * plane_get(sub, x, y));
     }
   for (int x = 4; x < out.w - 4; ++x) {
     float fade = std::sin(3.14159f * (x - 4) / (out.w - 8));
-    for (int y : {6, 9, out.h - 10, out.h - 7}) plane_at(out, x, y) = std::max(plane_at(out, x, y), 200.0f * fade);
+    for (int y : {6, 9, out.h - 10, out.h - 7})
+      plane_at(out, x, y) = std::max(plane_at(out, x, y), 200.0f * fade);
   }
 }
 
@@ -114,7 +115,10 @@ void gen_logo_chisel(const FontSet& fonts, int, Plane& out) {
       int edge = std::min(std::min(x, out.w - 1 - x), std::min(y, out.h - 1 - y));
       float rough = 0.5f + 0.5f * fbm2(x / 9.0f, y / 9.0f, 3, 201);
       float plate = 70.0f + 40.0f * rough;
-      if (edge < 4) plate = (x < out.w - 1 - edge && y < out.h - 1 - edge && (x == edge || y == edge)) ? 200.0f : ((x < 4 || y < 4) ? 170.0f : 30.0f);
+      if (edge < 4)
+        plate = (x < out.w - 1 - edge && y < out.h - 1 - edge && (x == edge || y == edge))
+                    ? 200.0f
+                    : ((x < 4 || y < 4) ? 170.0f : 30.0f);
       float d = plane_get(dist, x, y);
       float v = plate;
       if (d > 0.0f) {
@@ -161,8 +165,8 @@ void gen_caption(const FontSet& fonts, int frame, Plane& out) {
 // titles: the closing credits line, bright with a dark outline.
 void gen_credits(const FontSet& fonts, int, Plane& out) {
   const std::string text = "code, gfx and music: tessel 1995";
-  Plane m = centred_text(fonts, FONT_SANS_BOLD, fit_size(fonts, FONT_SANS_BOLD, 16, out.w - 6, text), out.w, out.h,
-                         out.h * 0.5f, text);
+  Plane m = centred_text(fonts, FONT_SANS_BOLD, fit_size(fonts, FONT_SANS_BOLD, 16, out.w - 6, text), out.w,
+                         out.h, out.h * 0.5f, text);
   Plane halo = plane_dilate(m, 1);
   for (size_t i = 0; i < out.v.size(); ++i) out.v[i] = 30.0f * halo.v[i] * (1.0f - m.v[i]) + 240.0f * m.v[i];
   for (int x = 0; x < out.w; ++x) {
@@ -174,8 +178,8 @@ void gen_credits(const FontSet& fonts, int, Plane& out) {
 // tessel: the group's name as a small badge: white letters on a dark plate
 // with a light rim (it is drawn inverted over the closing scene).
 void gen_group_tag(const FontSet& fonts, int, Plane& out) {
-  Plane m = centred_text(fonts, FONT_SANS_BOLD, fit_size(fonts, FONT_SANS_BOLD, 16, out.w - 8, "tessel"), out.w, out.h,
-                         out.h * 0.5f, "tessel");
+  Plane m = centred_text(fonts, FONT_SANS_BOLD, fit_size(fonts, FONT_SANS_BOLD, 16, out.w - 8, "tessel"),
+                         out.w, out.h, out.h * 0.5f, "tessel");
   for (int y = 0; y < out.h; ++y)
     for (int x = 0; x < out.w; ++x) {
       bool rim = x == 0 || y == 0 || x == out.w - 1 || y == out.h - 1;

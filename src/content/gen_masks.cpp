@@ -15,7 +15,8 @@ void gen_wave_table(const FontSet&, int, Plane& out) {
   for (int i = 0; i < n; ++i) {
     float t = static_cast<float>(i);
     float v = 0.42f * std::sin(t * 2.0f * kPi / 373.0f) + 0.30f * std::sin(t * 2.0f * kPi / 1187.0f + 1.3f) +
-              0.18f * std::sin(t * 2.0f * kPi / 131.0f + 0.4f) + 0.10f * std::sin(t * 2.0f * kPi / 4093.0f + 2.1f);
+              0.18f * std::sin(t * 2.0f * kPi / 131.0f + 0.4f) +
+              0.10f * std::sin(t * 2.0f * kPi / 4093.0f + 2.1f);
     out.v[i] = 127.5f + 127.0f * v;
   }
 }

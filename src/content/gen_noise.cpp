@@ -57,10 +57,12 @@ void gen_junk_strip(const FontSet&, int frame, Plane& out) {
     int hgt = 3 + rng_below(r, 8);
     for (int y = y0; y < y0 + hgt; ++y)
       for (int x = 0; x < out.w; ++x)
-        if ((rng_next(r) & 7u) == 0) plane_at(out, x, y) = std::max(plane_at(out, x, y), 60.0f + 150.0f * rng_unit(r));
+        if ((rng_next(r) & 7u) == 0)
+          plane_at(out, x, y) = std::max(plane_at(out, x, y), 60.0f + 150.0f * rng_unit(r));
   }
   // Scattered sparks.
-  for (int i = 0; i < 600; ++i) plane_at(out, rng_below(r, out.w), rng_below(r, out.h)) = 120.0f + 135.0f * rng_unit(r);
+  for (int i = 0; i < 600; ++i)
+    plane_at(out, rng_below(r, out.w), rng_below(r, out.h)) = 120.0f + 135.0f * rng_unit(r);
 }
 
 // tvjunk: analogue static: per-pixel noise smeared along the scan line, fine

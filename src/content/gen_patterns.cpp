@@ -75,8 +75,10 @@ void gen_lines_strip(const FontSet&, int, Plane& out) {
     for (int x = 0; x < out.w; ++x) {
       float v = 0.0f;
       int y8 = y % 25;
-      if (y8 < 3) v = 220.0f;                          // 16 rules
-      else if (y8 == 12) v = 120.0f;                   // thin rules between
+      if (y8 < 3)
+        v = 220.0f;  // 16 rules
+      else if (y8 == 12)
+        v = 120.0f;  // thin rules between
       float zig = std::fabs(std::fmod(y * 4.0f / 25.0f + x / 8.0f, 2.0f) - 1.0f);
       if (y8 > 4 && y8 < 10 && std::fabs(zig - 0.5f) < 0.12f) v = 180.0f;
       float band = 0.5f + 0.5f * std::sin(t * 2.0f * kPi * 2.0f);
@@ -178,7 +180,8 @@ void gen_figure(const FontSet&, int variant, Plane& out) {
   };
   for (int y = 0; y < out.h; ++y)
     for (int x = 0; x < out.w; ++x) {
-      float dx = (x + 0.5f - out.w / 2.0f) / (out.w / 2.0f), dy = (out.h / 2.0f - y - 0.5f) / (out.h / 2.0f) + 0.1f;
+      float dx = (x + 0.5f - out.w / 2.0f) / (out.w / 2.0f),
+            dy = (out.h / 2.0f - y - 0.5f) / (out.h / 2.0f) + 0.1f;
       float dz = 1.4f, n = std::sqrt(dx * dx + dy * dy + dz * dz);
       dx /= n, dy /= n, dz /= n;
       // Ray from the eye at (0, 0.6, 0) against the ball.
@@ -195,7 +198,8 @@ void gen_figure(const FontSet&, int variant, Plane& out) {
         float rx = dx - 2 * dn * nx, ry = dy - 2 * dn * ny, rz = dz - 2 * dn * nz;
         float refl = background(px, py, pz, rx, ry, rz);
         float diff = std::max(0.0f, (nx * lx + ny * ly + nz * lz) / ln);
-        float hx = lx / ln - dx, hy = ly / ln - dy, hz = lz / ln - dz, hn = std::sqrt(hx * hx + hy * hy + hz * hz);
+        float hx = lx / ln - dx, hy = ly / ln - dy, hz = lz / ln - dz,
+              hn = std::sqrt(hx * hx + hy * hy + hz * hz);
         float spec = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hn), 60.0f);
         v = 0.75f * refl + 50.0f * diff + 255.0f * spec;
       } else {

@@ -9,13 +9,13 @@
 // single picture ignore it.
 using PictureGenerator = void (*)(const FontSet& fonts, int variant, Plane& out);
 
-void gen_landscape(const FontSet&, int, Plane& out);     // pic1
-void gen_plasma(const FontSet&, int, Plane& out);        // pic2
-void gen_tunnel(const FontSet&, int, Plane& out);        // pic3
-void gen_hall(const FontSet&, int, Plane& out);          // pic4
-void gen_starfield(const FontSet&, int, Plane& out);     // pic5
-void gen_heightmap(const FontSet&, int, Plane& out);     // pic6
-void gen_fractal(const FontSet&, int, Plane& out);       // pic7
+void gen_landscape(const FontSet&, int, Plane& out);  // pic1
+void gen_plasma(const FontSet&, int, Plane& out);     // pic2
+void gen_tunnel(const FontSet&, int, Plane& out);     // pic3
+void gen_hall(const FontSet&, int, Plane& out);       // pic4
+void gen_starfield(const FontSet&, int, Plane& out);  // pic5
+void gen_heightmap(const FontSet&, int, Plane& out);  // pic6
+void gen_fractal(const FontSet&, int, Plane& out);    // pic7
 
 void gen_wavnoize(const FontSet&, int, Plane& out);
 void gen_junk_strip(const FontSet&, int frame, Plane& out);  // junkn1..3
@@ -29,10 +29,10 @@ void gen_caption(const FontSet&, int frame, Plane& out);  // to1..4
 void gen_credits(const FontSet&, int, Plane& out);        // titles
 void gen_group_tag(const FontSet&, int, Plane& out);      // tessel
 void gen_alien(const FontSet&, int, Plane& out);
-void gen_spot(const FontSet&, int, Plane& out);           // circle
-void gen_text_page(const FontSet&, int, Plane& out);      // ascii
+void gen_spot(const FontSet&, int, Plane& out);       // circle
+void gen_text_page(const FontSet&, int, Plane& out);  // ascii
 
-void gen_lines_strip(const FontSet&, int, Plane& out);    // lines1
+void gen_lines_strip(const FontSet&, int, Plane& out);       // lines1
 void gen_lines_horizontal(const FontSet&, int, Plane& out);  // lines2
 void gen_lines_diagonal(const FontSet&, int, Plane& out);    // lines3
 void gen_lines_shade(const FontSet&, int, Plane& out);       // lines4

@@ -85,7 +85,8 @@ std::string upper(const char* name) {
 
 }  // namespace
 
-bool content_pictures(const std::string& font_dir, std::vector<ContentPicture>* pictures, std::string* error) {
+bool content_pictures(const std::string& font_dir, std::vector<ContentPicture>* pictures,
+                      std::string* error) {
   FontSet fonts;
   if (!fonts_open(font_dir, &fonts, error)) return false;
   pictures->clear();

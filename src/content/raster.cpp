@@ -46,12 +46,10 @@ void plane_equalize(Plane& p) {
   if (n < 2) return;
   std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return p.v[a] < p.v[b] || (p.v[a] == p.v[b] && a < b);
-  });
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return p.v[a] < p.v[b] || (p.v[a] == p.v[b] && a < b); });
   // Only the very last pixel reaches 255; every other value gets an equal share.
-  for (size_t rank = 0; rank < n; ++rank)
-    p.v[order[rank]] = static_cast<float>((rank * 255) / (n - 1));
+  for (size_t rank = 0; rank < n; ++rank) p.v[order[rank]] = static_cast<float>((rank * 255) / (n - 1));
 }
 
 static void blur_line(float* data, int n, int stride, int radius, std::vector<float>& tmp) {
@@ -100,7 +98,7 @@ static inline uint32_t hash3(uint32_t x, uint32_t y, uint32_t seed) {
 // Sixteen unit-ish gradient directions, fixed so no trigonometry runs here.
 static const float kGradX[16] = {1.0f,  0.9239f,  0.7071f,  0.3827f,  0.0f, -0.3827f, -0.7071f, -0.9239f,
                                  -1.0f, -0.9239f, -0.7071f, -0.3827f, 0.0f, 0.3827f,  0.7071f,  0.9239f};
-static const float kGradY[16] = {0.0f,  0.3827f,  0.7071f,  0.9239f,  1.0f,  0.9239f,  0.7071f,  0.3827f,
+static const float kGradY[16] = {0.0f, 0.3827f,  0.7071f,  0.9239f,  1.0f,  0.9239f,  0.7071f,  0.3827f,
                                  0.0f, -0.3827f, -0.7071f, -0.9239f, -1.0f, -0.9239f, -0.7071f, -0.3827f};
 
 static inline float fade5(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }

@@ -19,15 +19,19 @@ struct GridVoice {
 
 constexpr uint8_t C4 = XM_NOTE_C4;
 
-const GridVoice kKickVoices[] = {
-    {'X', MUSIC_INS_KICK, C4, 64}, {'x', MUSIC_INS_KICK, C4, 54}, {'o', MUSIC_INS_KICK, C4, 32}, {'g', MUSIC_INS_KICK, C4, 20}};
+const GridVoice kKickVoices[] = {{'X', MUSIC_INS_KICK, C4, 64},
+                                 {'x', MUSIC_INS_KICK, C4, 54},
+                                 {'o', MUSIC_INS_KICK, C4, 32},
+                                 {'g', MUSIC_INS_KICK, C4, 20}};
 const GridVoice kSnareVoices[] = {{'X', MUSIC_INS_SNARE, C4, 64},
                                   {'x', MUSIC_INS_SNARE, C4, 50},
                                   {'o', MUSIC_INS_SNARE, C4, 30},
                                   {'g', MUSIC_INS_SNARE, C4, 12}};
 const GridVoice kClapVoices[] = {{'X', MUSIC_INS_CLAP, C4, 40}, {'x', MUSIC_INS_CLAP, C4, 30}};
-const GridVoice kHatVoices[] = {{'X', MUSIC_INS_HAT_CLOSED, C4, 48}, {'x', MUSIC_INS_HAT_CLOSED, C4, 38},
-                                {'g', MUSIC_INS_HAT_CLOSED, C4, 18}, {'O', MUSIC_INS_HAT_OPEN, C4, 30},
+const GridVoice kHatVoices[] = {{'X', MUSIC_INS_HAT_CLOSED, C4, 48},
+                                {'x', MUSIC_INS_HAT_CLOSED, C4, 38},
+                                {'g', MUSIC_INS_HAT_CLOSED, C4, 18},
+                                {'O', MUSIC_INS_HAT_OPEN, C4, 30},
                                 {'o', MUSIC_INS_HAT_OPEN, C4, 18}};
 // The toms sit a major third apart around the sample's own pitch.
 const GridVoice kTomVoices[] = {
@@ -46,7 +50,8 @@ struct GridPart {
 };
 
 template <int N>
-constexpr GridPart grid_part(const char* part, const char* ScorePattern::*line, int channel, const GridVoice (&v)[N]) {
+constexpr GridPart grid_part(const char* part, const char* ScorePattern::*line, int channel,
+                             const GridVoice (&v)[N]) {
   return GridPart{part, line, channel, v, N};
 }
 
@@ -93,11 +98,14 @@ struct Reader {
              (row >= 0 ? ", row " + std::to_string(row) : std::string()) + ": " + why;
     return false;
   }
-  XmCell& cell(int row, int channel) { return out.rows[static_cast<size_t>(row)][static_cast<size_t>(channel)]; }
+  XmCell& cell(int row, int channel) {
+    return out.rows[static_cast<size_t>(row)][static_cast<size_t>(channel)];
+  }
 };
 
 XmCell note_cell(int note, uint8_t instrument, int volume, uint8_t effect = 0, uint8_t param = 0) {
-  return XmCell{static_cast<uint8_t>(note), instrument, static_cast<uint8_t>(XM_VOL_SET + volume), effect, param};
+  return XmCell{static_cast<uint8_t>(note), instrument, static_cast<uint8_t>(XM_VOL_SET + volume), effect,
+                param};
 }
 
 XmCell key_off() { return XmCell{XM_NOTE_OFF, 0, 0, 0, 0}; }
@@ -109,7 +117,9 @@ bool read_grid(Reader& r, const char* part, const char* line, std::string* symbo
     if (*p != ' ' && *p != '|') symbols->push_back(*p);
   if (symbols->empty()) symbols->assign(static_cast<size_t>(r.pattern.rows), '.');
   if (static_cast<int>(symbols->size()) != r.pattern.rows)
-    return r.fail(part, -1, std::to_string(symbols->size()) + " rows written, the pattern has " + std::to_string(r.pattern.rows));
+    return r.fail(
+        part, -1,
+        std::to_string(symbols->size()) + " rows written, the pattern has " + std::to_string(r.pattern.rows));
   return true;
 }
 
@@ -128,7 +138,9 @@ bool read_tokens(Reader& r, const char* part, const char* line, std::vector<std:
   }
   if (tokens->empty()) tokens->assign(static_cast<size_t>(r.pattern.rows), ".");
   if (static_cast<int>(tokens->size()) != r.pattern.rows)
-    return r.fail(part, -1, std::to_string(tokens->size()) + " rows written, the pattern has " + std::to_string(r.pattern.rows));
+    return r.fail(
+        part, -1,
+        std::to_string(tokens->size()) + " rows written, the pattern has " + std::to_string(r.pattern.rows));
   return true;
 }
 
@@ -177,7 +189,8 @@ bool read_sweep(Reader& r) {
       for (int i = 1; i <= run; ++i) {
         level = from + (to - from) * i / run;
         r.cell(row + i - 1, MUSIC_CH_SWEEP) =
-            XmCell{0, 0, static_cast<uint8_t>(XM_VOL_SET + level), s == '>' ? XM_FX_PORTA_UP : XM_FX_PORTA_DOWN, kSweepSlide};
+            XmCell{0, 0, static_cast<uint8_t>(XM_VOL_SET + level),
+                   s == '>' ? XM_FX_PORTA_UP : XM_FX_PORTA_DOWN, kSweepSlide};
       }
       row += run;
     } else {
@@ -201,7 +214,9 @@ bool read_chords(Reader& r, std::vector<const ScoreChord*>* chords) {
   }
   const size_t bars = static_cast<size_t>((r.pattern.rows + SCORE_BAR_ROWS - 1) / SCORE_BAR_ROWS);
   if (names.size() != bars)
-    return r.fail("chords", -1, std::to_string(names.size()) + " chords written, the pattern has " + std::to_string(bars) + " bars");
+    return r.fail(
+        "chords", -1,
+        std::to_string(names.size()) + " chords written, the pattern has " + std::to_string(bars) + " bars");
   chords->clear();
   for (const std::string& n : names) {
     const ScoreChord* c = score_chord(n);
@@ -248,7 +263,8 @@ bool read_pads(Reader& r, const std::vector<const ScoreChord*>& chords) {
         continue;
       }
       const int note = score_note(chord_at(chords, row).voicing[v]);
-      r.cell(row, channel) = note_cell(note, MUSIC_INS_PAD, r.pattern.pad_volume, kFxSetPanning, kPadPanning[v]);
+      r.cell(row, channel) =
+          note_cell(note, MUSIC_INS_PAD, r.pattern.pad_volume, kFxSetPanning, kPadPanning[v]);
     }
   }
   return true;
@@ -263,7 +279,8 @@ bool read_arp(Reader& r, const std::vector<const ScoreChord*>& chords) {
     if (s < '0' || s > '5') return r.fail("arp", row, std::string("unknown symbol '") + s + "'");
     const int tone = s - '0';
     const int note = score_note(chord_at(chords, row).voicing[tone % 3]) + 12 * (1 + tone / 3);
-    r.cell(row, MUSIC_CH_ARP) = note_cell(note, MUSIC_INS_PLUCK, r.pattern.arp_volume, kFxSetPanning, kArpPanning);
+    r.cell(row, MUSIC_CH_ARP) =
+        note_cell(note, MUSIC_INS_PLUCK, r.pattern.arp_volume, kFxSetPanning, kArpPanning);
   }
   return true;
 }
@@ -300,9 +317,12 @@ int score_note(std::string_view token) {
   int semitone = kLetters[letter - 'a'];
   size_t at = 1;
   if (token.size() == 3) {
-    if (token[1] == '#') ++semitone;
-    else if (token[1] == 'b') --semitone;
-    else return 0;
+    if (token[1] == '#')
+      ++semitone;
+    else if (token[1] == 'b')
+      --semitone;
+    else
+      return 0;
     at = 2;
   }
   if (token[at] < '0' || token[at] > '7') return 0;

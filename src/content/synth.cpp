@@ -135,12 +135,14 @@ Wave synth_cycles(const Timbre& t, int cycles) {
   Wave w(static_cast<size_t>(cycles) * SYNTH_CYCLE, 0.0f);
   std::vector<float> weight(static_cast<size_t>(harmonics) + 1);
   for (int c = 0; c < cycles; ++c) {
-    const float bright = t.bright_end + (t.bright_start - t.bright_end) * std::exp(-static_cast<float>(c) / t.bright_tau);
+    const float bright =
+        t.bright_end + (t.bright_start - t.bright_end) * std::exp(-static_cast<float>(c) / t.bright_tau);
     for (int h = 1; h <= harmonics; ++h) weight[static_cast<size_t>(h)] = harmonic_weight(t, h, bright);
     float* out = w.data() + static_cast<size_t>(c) * SYNTH_CYCLE;
     for (int n = 0; n < SYNTH_CYCLE; ++n) {
       float v = 0.0f;
-      for (int h = 1; h <= harmonics; ++h) v += weight[static_cast<size_t>(h)] * table[static_cast<size_t>((h * n) % SYNTH_CYCLE)];
+      for (int h = 1; h <= harmonics; ++h)
+        v += weight[static_cast<size_t>(h)] * table[static_cast<size_t>((h * n) % SYNTH_CYCLE)];
       out[n] = v;
     }
   }

@@ -67,8 +67,7 @@ bool check_sample(const XmSample& s, const std::string& who, std::string* error)
   if (frames * (s.pcm16.empty() ? 1 : 2) > 0xFFFFFFFFull) return refuse(error, who + ": sample too long");
   if (s.volume > 64) return refuse(error, who + ": volume above 64");
   if (s.loop > XM_LOOP_PINGPONG) return refuse(error, who + ": unknown loop type");
-  if (s.loop != XM_LOOP_NONE &&
-      (s.loop_length == 0 || uint64_t{s.loop_start} + s.loop_length > frames))
+  if (s.loop != XM_LOOP_NONE && (s.loop_length == 0 || uint64_t{s.loop_start} + s.loop_length > frames))
     return refuse(error, who + ": loop outside the sample");
   return true;
 }
@@ -84,10 +83,12 @@ bool check_song(const XmSong& song, std::string* error) {
   if (song.speed < 1 || song.speed > 31) return refuse(error, "speed must be 1 to 31");
   if (song.bpm < 32 || song.bpm > 255) return refuse(error, "BPM must be 32 to 255");
   for (size_t i = 0; i < song.orders.size(); ++i)
-    if (song.orders[i] >= song.patterns.size()) return refuse(error, where("order", i) + " names a missing pattern");
+    if (song.orders[i] >= song.patterns.size())
+      return refuse(error, where("order", i) + " names a missing pattern");
   for (size_t p = 0; p < song.patterns.size(); ++p) {
     const XmPattern& pat = song.patterns[p];
-    if (pat.rows.empty() || pat.rows.size() > 256) return refuse(error, where("pattern", p) + " needs 1 to 256 rows");
+    if (pat.rows.empty() || pat.rows.size() > 256)
+      return refuse(error, where("pattern", p) + " needs 1 to 256 rows");
     for (const auto& row : pat.rows) {
       if (row.size() > static_cast<size_t>(song.channels))
         return refuse(error, where("pattern", p) + " has a row wider than the song's channels");
@@ -240,7 +241,8 @@ void put_instrument(Bytes& b, const XmInstrument& ins) {
 
 XmPattern xm_pattern(int rows, int channels) {
   XmPattern p;
-  p.rows.assign(static_cast<size_t>(rows > 0 ? rows : 0), std::vector<XmCell>(static_cast<size_t>(channels > 0 ? channels : 0)));
+  p.rows.assign(static_cast<size_t>(rows > 0 ? rows : 0),
+                std::vector<XmCell>(static_cast<size_t>(channels > 0 ? channels : 0)));
   return p;
 }
 

@@ -92,12 +92,12 @@ struct XmInstrument {
 
 struct XmSong {
   std::string name;
-  int channels = 4;                // 2..32, even
-  std::vector<uint8_t> orders;     // pattern index per order position, 1..256 entries
-  int restart = 0;                 // order position the song wraps to
+  int channels = 4;             // 2..32, even
+  std::vector<uint8_t> orders;  // pattern index per order position, 1..256 entries
+  int restart = 0;              // order position the song wraps to
   bool linear_frequencies = true;
-  int speed = 6;                   // ticks per row, 1..31
-  int bpm = 125;                   // 32..255
+  int speed = 6;                          // ticks per row, 1..31
+  int bpm = 125;                          // 32..255
   std::vector<XmPattern> patterns;        // up to 256, 1..256 rows each
   std::vector<XmInstrument> instruments;  // up to 128
 };

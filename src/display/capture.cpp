@@ -22,6 +22,7 @@ const uint8_t TGA_HEADER_INDEXED[TGA_HEADER_BYTES] = {0x00, 0x01, 0x01, 0x00, 0x
 
 // The recorder's header up to the JUNK chunk: a recording of three 320x200
 // 24-bit frames at 25 frames per second, one DIB video stream.
+// clang-format off
 constexpr uint8_t AVI_HEAD[220] = {
     'R', 'I', 'F', 'F', 0x48, 0xD2, 0x08, 0x00,  // RIFF, size 578120
     'A', 'V', 'I', ' ',                          //
@@ -64,6 +65,7 @@ constexpr uint8_t AVI_HEAD[220] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 204: colours used, important
     'J', 'U', 'N', 'K', 0x18, 0x07, 0x00, 0x00,  // 212: JUNK 1816, zeros up to 2036
 };
+// clang-format on
 
 // At 2036: the "movi" list, size 576028.
 constexpr uint8_t AVI_TAIL[12] = {'L', 'I', 'S', 'T', 0x1C, 0xCA, 0x08, 0x00, 'm', 'o', 'v', 'i'};
@@ -75,7 +77,8 @@ struct AviTemplate {
 constexpr AviTemplate make_avi_template() {
   AviTemplate t{};
   for (uint32_t i = 0; i < sizeof AVI_HEAD; ++i) t.bytes[i] = AVI_HEAD[i];
-  for (uint32_t i = 0; i < sizeof AVI_TAIL; ++i) t.bytes[AVI_TEMPLATE_BYTES - sizeof AVI_TAIL + i] = AVI_TAIL[i];
+  for (uint32_t i = 0; i < sizeof AVI_TAIL; ++i)
+    t.bytes[AVI_TEMPLATE_BYTES - sizeof AVI_TAIL + i] = AVI_TAIL[i];
   return t;
 }
 
@@ -123,7 +126,8 @@ AviRecorder recorder;
 
 // The file length once the index for frames recorded frames is appended.
 int64_t avi_length(int64_t frames, int64_t frame_bytes) {
-  return AVI_TEMPLATE_BYTES + frames * (frame_bytes + AVI_CHUNK_HEADER) + AVI_CHUNK_HEADER + AVI_INDEX_ENTRY * frames;
+  return AVI_TEMPLATE_BYTES + frames * (frame_bytes + AVI_CHUNK_HEADER) + AVI_CHUNK_HEADER +
+         AVI_INDEX_ENTRY * frames;
 }
 
 // The stored header describes 320x200 frames; any other size gets the
@@ -173,7 +177,8 @@ int32_t tga_write_rgb(const char* name, const uint8_t* frame) {
       out[3 * x + 2] = in[4 * x];
     }
   }
-  const bool ok = write_all(f, TGA_HEADER_RGB, TGA_HEADER_BYTES) && write_all(f, buffer, row_bytes * CAPTURE_HEIGHT);
+  const bool ok =
+      write_all(f, TGA_HEADER_RGB, TGA_HEADER_BYTES) && write_all(f, buffer, row_bytes * CAPTURE_HEIGHT);
   std::free(buffer);
   return close_with(f, ok);
 }
@@ -213,7 +218,8 @@ int32_t tga_write_indexed(const char* name, const uint8_t* pixels, int32_t width
 }
 
 int32_t avi_open(const char* name, int32_t width, int32_t height, int32_t rate) {
-  if (recorder.file || !name || width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF || rate < 1) return -1;
+  if (recorder.file || !name || width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF || rate < 1)
+    return -1;
   const int64_t frame_bytes = dib_row_bytes(width) * height;
   // Even one frame must fit.
   if (avi_length(1, frame_bytes) > AVI_FILE_LIMIT) return -1;
@@ -250,7 +256,8 @@ int32_t avi_add_frame(const uint8_t* pixels) {
   const size_t stride = static_cast<size_t>(dib_row_bytes(recorder.width));
   for (size_t r = 0; r < h; ++r)
     grey_to_rgb24(recorder.buffer + r * stride, pixels + (h - 1 - r) * w, recorder.width);
-  if (!write_all(recorder.file, chunk, sizeof chunk) || !write_all(recorder.file, recorder.buffer, recorder.frame_bytes)) {
+  if (!write_all(recorder.file, chunk, sizeof chunk) ||
+      !write_all(recorder.file, recorder.buffer, recorder.frame_bytes)) {
     recorder.failed = true;
     return -1;
   }

@@ -44,7 +44,8 @@ void gray_plane(const uint8_t* __restrict px, uint8_t* __restrict out) {
 // Three bits of red, three of green, two of blue.
 void rgb332_plane(const uint8_t* __restrict px, uint8_t* __restrict out) {
   for (uint32_t i = 0; i < PLANE_PIXELS; ++i)
-    out[i] = static_cast<uint8_t>((px[16 * i] >> 5) | (px[16 * i + 1] >> 5) << 3 | (px[16 * i + 2] >> 6) << 6);
+    out[i] =
+        static_cast<uint8_t>((px[16 * i] >> 5) | (px[16 * i + 1] >> 5) << 3 | (px[16 * i + 2] >> 6) << 6);
 }
 
 // Two screen rows per frame row: 16 x blue level + red / 16 above (blue

@@ -126,14 +126,25 @@ void output_init() {
   uint8_t status = 1;
   if (output_choice_offered(output_choice)) {
     switch (output_choice) {
-      case OUTPUT_BANKED_16: status = init_banked(); break;
+      case OUTPUT_BANKED_16:
+        status = init_banked();
+        break;
       case OUTPUT_LFB_15:
       case OUTPUT_LFB_16:
-      case OUTPUT_LFB_24: status = vbe_set_mode(output_slots[output_choice - 1], 1); break;
-      case OUTPUT_COLOR480: status = planar_init_color480(); break;
-      case OUTPUT_GRAY: status = planar_init_gray(); break;
-      case OUTPUT_RGB332: status = planar_init_rgb332(); break;
-      default: break;
+      case OUTPUT_LFB_24:
+        status = vbe_set_mode(output_slots[output_choice - 1], 1);
+        break;
+      case OUTPUT_COLOR480:
+        status = planar_init_color480();
+        break;
+      case OUTPUT_GRAY:
+        status = planar_init_gray();
+        break;
+      case OUTPUT_RGB332:
+        status = planar_init_rgb332();
+        break;
+      default:
+        break;
     }
   }
   if (status != 0) {
@@ -146,13 +157,28 @@ void output_init() {
 void output_present() {
   const uint8_t* frame = target_frame;
   switch (output_choice) {
-    case OUTPUT_BANKED_16: banked_present_16(frame); break;
-    case OUTPUT_LFB_15: lfb_present_15(CENTRE_16, FRAME_PIXELS, frame); break;
-    case OUTPUT_LFB_16: lfb_present_16(CENTRE_16, FRAME_PIXELS, frame); break;
-    case OUTPUT_LFB_24: lfb_present_24(CENTRE_24, FRAME_PIXELS, frame); break;
-    case OUTPUT_COLOR480: planar_present_color480(frame); break;
-    case OUTPUT_GRAY: planar_present_gray(frame); break;
-    case OUTPUT_RGB332: planar_present_rgb332(frame); break;
-    default: break;
+    case OUTPUT_BANKED_16:
+      banked_present_16(frame);
+      break;
+    case OUTPUT_LFB_15:
+      lfb_present_15(CENTRE_16, FRAME_PIXELS, frame);
+      break;
+    case OUTPUT_LFB_16:
+      lfb_present_16(CENTRE_16, FRAME_PIXELS, frame);
+      break;
+    case OUTPUT_LFB_24:
+      lfb_present_24(CENTRE_24, FRAME_PIXELS, frame);
+      break;
+    case OUTPUT_COLOR480:
+      planar_present_color480(frame);
+      break;
+    case OUTPUT_GRAY:
+      planar_present_gray(frame);
+      break;
+    case OUTPUT_RGB332:
+      planar_present_rgb332(frame);
+      break;
+    default:
+      break;
   }
 }

@@ -62,8 +62,7 @@ inline constexpr int GRAY_ENTRIES = 192;
 // divided by 4 (0..189) shows as their average.
 constexpr std::array<uint8_t, GRAY_ENTRIES * 3> make_gray_palette() {
   std::array<uint8_t, GRAY_ENTRIES * 3> p{};
-  for (int i = 0; i < GRAY_ENTRIES; ++i)
-    p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<uint8_t>(i / 3);
+  for (int i = 0; i < GRAY_ENTRIES; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<uint8_t>(i / 3);
   return p;
 }
 constexpr auto GRAY_PALETTE = make_gray_palette();
@@ -85,7 +84,9 @@ constexpr std::array<uint8_t, 768> make_color480_palette() {
 constexpr auto COLOR480_PALETTE = make_color480_palette();
 
 void seq_write(uint8_t index, uint8_t value) { outpw(SEQ_INDEX, static_cast<uint16_t>(value << 8 | index)); }
-void crtc_write(uint8_t index, uint8_t value) { outpw(CRTC_INDEX, static_cast<uint16_t>(value << 8 | index)); }
+void crtc_write(uint8_t index, uint8_t value) {
+  outpw(CRTC_INDEX, static_cast<uint16_t>(value << 8 | index));
+}
 
 void clear_video_memory() { pc_mem_fill(VGA_WINDOW, 0, CLEAR_BYTES); }
 

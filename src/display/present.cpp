@@ -11,9 +11,7 @@ namespace {
 
 // The frame buffer range as host memory; null when it is not mapped there,
 // and then nothing is written (the real machine would have faulted).
-uint8_t* screen(uint32_t offset, uint32_t bytes) {
-  return pc_linear_ptr(lfb_linear + offset, bytes);
-}
+uint8_t* screen(uint32_t offset, uint32_t bytes) { return pc_linear_ptr(lfb_linear + offset, bytes); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 inline constexpr uint32_t TOOLKIT_WIDTH = 320;
 inline constexpr uint32_t TOOLKIT_HEIGHT = 200;
 inline constexpr uint32_t TOOLKIT_PIXELS = TOOLKIT_WIDTH * TOOLKIT_HEIGHT;  // 64000
-inline constexpr uint32_t TOOLKIT_RGBX_BYTES = 4 * TOOLKIT_PIXELS;         // 256000
+inline constexpr uint32_t TOOLKIT_RGBX_BYTES = 4 * TOOLKIT_PIXELS;          // 256000
 inline constexpr uint32_t TEXTURE_BYTES = 256 * 256;
 
 // 256 x sin(2 pi k / 1024) truncated toward zero; entries 1024-1279 repeat

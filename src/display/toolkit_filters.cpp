@@ -9,7 +9,7 @@
 
 namespace {
 
-inline constexpr uint32_t ROW = 4 * TOOLKIT_WIDTH;  // bytes per true-colour row
+inline constexpr uint32_t ROW = 4 * TOOLKIT_WIDTH;    // bytes per true-colour row
 inline constexpr uint32_t INNER = TOOLKIT_WIDTH - 2;  // columns 1..318
 // Signed distances to the neighbours of a true-colour pixel.
 inline constexpr ptrdiff_t UP = -static_cast<ptrdiff_t>(ROW);
@@ -35,8 +35,8 @@ void blur8_rgbx(const uint8_t* src, uint8_t* dst) {
     uint8_t* __restrict d = dst + y * ROW;
     // All four bytes of each inner pixel at once; the fourth is masked away.
     for (uint32_t j = 4; j < ROW - 4; ++j) {
-      const uint32_t sum = up[j - 4] + up[j] + up[j + 4] + mid[j - 4] + mid[j + 4] + down[j - 4] +
-                           down[j] + down[j + 4];
+      const uint32_t sum =
+          up[j - 4] + up[j] + up[j + 4] + mid[j - 4] + mid[j + 4] + down[j - 4] + down[j] + down[j + 4];
       const uint32_t keep = (j & 3) == 3 ? 0 : 0xFF;
       d[j] = static_cast<uint8_t>((sum >> 3) & keep);
     }
@@ -49,8 +49,8 @@ void blur8_rgbx(const uint8_t* src, uint8_t* dst) {
 
 void blur8_channel0(const uint8_t* src, uint8_t* dst) {
   channel0_rows(src, dst, [](const uint8_t* p) {
-    return static_cast<uint8_t>((p[UP - 4] + p[UP] + p[UP + 4] + p[-4] + p[4] + p[DOWN - 4] +
-                                 p[DOWN] + p[DOWN + 4]) >> 3);
+    return static_cast<uint8_t>(
+        (p[UP - 4] + p[UP] + p[UP + 4] + p[-4] + p[4] + p[DOWN - 4] + p[DOWN] + p[DOWN + 4]) >> 3);
   });
 }
 

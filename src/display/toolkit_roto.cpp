@@ -21,8 +21,8 @@ inline uint16_t step(int32_t product) { return static_cast<uint16_t>(product >> 
 
 // One row: the texel under (u, v) for each pixel, four pixels a store. The
 // texture repeats every 256 texels: row = high byte of v, column = high byte of u.
-void roto_row(const uint8_t* __restrict texture, uint8_t* __restrict out, uint32_t width,
-              uint16_t u, uint16_t v, uint16_t du, uint16_t dv) {
+void roto_row(const uint8_t* __restrict texture, uint8_t* __restrict out, uint32_t width, uint16_t u,
+              uint16_t v, uint16_t du, uint16_t dv) {
   for (uint32_t x = 0; x < width; x += 4) {
     uint8_t quad[4];
     for (int k = 0; k < 4; ++k) {

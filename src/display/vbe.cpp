@@ -80,8 +80,8 @@ uint16_t vbe_find_mode(uint32_t width, uint32_t height, uint32_t bpp, uint32_t n
   return VBE_NO_MODE;
 }
 
-uint16_t vbe_find_mode_masks(uint32_t width, uint32_t height, uint32_t bpp, uint32_t red,
-                             uint32_t green, uint32_t blue, uint32_t need_lfb) {
+uint16_t vbe_find_mode_masks(uint32_t width, uint32_t height, uint32_t bpp, uint32_t red, uint32_t green,
+                             uint32_t blue, uint32_t need_lfb) {
   for (uint16_t mode : vbe_mode_list.modes) {
     if (mode == VBE_NO_MODE) return VBE_NO_MODE;
     vbe_read_mode_info(mode);

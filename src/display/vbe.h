@@ -62,8 +62,8 @@ void vbe_read_mode_info(uint16_t mode);
 // The walk stops at 0xFFFF or after the 256 entries of the copy.
 uint16_t vbe_find_mode(uint32_t width, uint32_t height, uint32_t bpp, uint32_t need_lfb);
 // The same search, also matching the red, green and blue mask sizes.
-uint16_t vbe_find_mode_masks(uint32_t width, uint32_t height, uint32_t bpp, uint32_t red,
-                             uint32_t green, uint32_t blue, uint32_t need_lfb);
+uint16_t vbe_find_mode_masks(uint32_t width, uint32_t height, uint32_t bpp, uint32_t red, uint32_t green,
+                             uint32_t blue, uint32_t need_lfb);
 // Switches to mode; with use_lfb also maps the whole video memory at
 // lfb_physical and sets lfb_linear. Reports 0 (the BIOS's answer is not read).
 uint8_t vbe_set_mode(uint16_t mode, uint32_t use_lfb);

@@ -37,13 +37,14 @@ inline void copy_two(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t
 // they are copied inline, the way of copying picked once per rectangle.
 constexpr int32_t COPY_CALL_WIDTH = 1024;
 
-KV_HOT_CLONES void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
-                             int32_t h, ptrdiff_t src_stride) {
+KV_HOT_CLONES void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+                             ptrdiff_t src_stride) {
   const auto each_row = [&](auto copy_row) {
     for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride) copy_row(d, s, w);
   };
   if (w >= COPY_CALL_WIDTH)
-    each_row([](uint8_t* to, const uint8_t* from, int32_t n) { std::memcpy(to, from, static_cast<size_t>(n)); });
+    each_row(
+        [](uint8_t* to, const uint8_t* from, int32_t n) { std::memcpy(to, from, static_cast<size_t>(n)); });
   else if (w >= 32)
     each_row(copy_pieces);
   else if (w >= 16)
@@ -65,8 +66,8 @@ KV_HOT_CLONES void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s,
 // before it, whose bytes it then writes with the values they already hold.
 // No pixel is combined twice, and a short row needs no pixel-by-pixel tail.
 template <int32_t B, typename Op>
-[[gnu::always_inline]] inline void combine_blocks(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n,
-                                                  Op op) {
+[[gnu::always_inline]] inline void combine_blocks(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                                  int32_t n, Op op) {
   const int32_t last = n - B;
   uint8_t tail[B];
   for (int32_t k = 0; k < B; ++k) tail[k] = op(d[last + k], s[last + k]);
@@ -89,8 +90,8 @@ template <typename Op>
   }
 }
 
-KV_HOT_CLONES void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
-                            int32_t h, ptrdiff_t src_stride) {
+KV_HOT_CLONES void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+                            ptrdiff_t src_stride) {
   // min(d, 255 - s) + s is d + s limited to 255 without leaving 8 bits,
   // which the compiler turns into byte-wide min and add.
   combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) {
@@ -99,13 +100,13 @@ KV_HOT_CLONES void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, 
   });
 }
 
-KV_HOT_CLONES void rows_xor(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
-                            int32_t h, ptrdiff_t src_stride) {
+KV_HOT_CLONES void rows_xor(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+                            ptrdiff_t src_stride) {
   combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) { return static_cast<uint8_t>(dv ^ sv); });
 }
 
-KV_HOT_CLONES void rows_mul(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
-                            int32_t h, ptrdiff_t src_stride) {
+KV_HOT_CLONES void rows_mul(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+                            ptrdiff_t src_stride) {
   combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) { return static_cast<uint8_t>(dv * sv); });
 }
 
@@ -140,8 +141,8 @@ void rows_shade(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, i
     }
 }
 
-KV_HOT_CLONES void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
-                               int32_t h, ptrdiff_t src_stride) {
+KV_HOT_CLONES void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
+                               ptrdiff_t src_stride) {
   combine_rows(d, s, w, h, src_stride, [](uint8_t, uint8_t sv) { return static_cast<uint8_t>(255 - sv); });
 }
 
@@ -209,13 +210,26 @@ void blit_image(int32_t x_in, int32_t y_in, int32_t w_in, int32_t h_in, const Im
     ch = 1;
   }
   switch (mode) {
-    case BLIT_COPY: rows_copy(d, s, cw, ch, stride); break;
-    case BLIT_ADD: rows_add(d, s, cw, ch, stride); break;
-    case BLIT_XOR: rows_xor(d, s, cw, ch, stride); break;
-    case BLIT_MUL: rows_mul(d, s, cw, ch, stride); break;
-    case BLIT_SHADE: rows_shade(d, s, cw, ch, stride, colour_table); break;
-    case BLIT_INVERT: rows_invert(d, s, cw, ch, stride); break;
-    default: break;
+    case BLIT_COPY:
+      rows_copy(d, s, cw, ch, stride);
+      break;
+    case BLIT_ADD:
+      rows_add(d, s, cw, ch, stride);
+      break;
+    case BLIT_XOR:
+      rows_xor(d, s, cw, ch, stride);
+      break;
+    case BLIT_MUL:
+      rows_mul(d, s, cw, ch, stride);
+      break;
+    case BLIT_SHADE:
+      rows_shade(d, s, cw, ch, stride, colour_table);
+      break;
+    case BLIT_INVERT:
+      rows_invert(d, s, cw, ch, stride);
+      break;
+    default:
+      break;
   }
 }
 

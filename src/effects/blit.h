@@ -25,8 +25,8 @@ extern uint64_t blit_pixels_drawn;
 // Combines the w x h rectangle of image whose top-left pixel is (src_x, src_y)
 // into target_frame at (x, y). w or h of exactly -1 stands for the image's own
 // width or height. Clipped silently against the picture and the image.
-void blit_image(int32_t x, int32_t y, int32_t w, int32_t h, const ImageRecord* image,
-                int32_t src_x, int32_t src_y, uint8_t mode);
+void blit_image(int32_t x, int32_t y, int32_t w, int32_t h, const ImageRecord* image, int32_t src_x,
+                int32_t src_y, uint8_t mode);
 
 // (a mod (n * p)) div p, cut to 8 bits: a counter stepping through 0..n-1,
 // one step every p ticks. n * p must be at least 1.

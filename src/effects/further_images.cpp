@@ -14,15 +14,12 @@ inline constexpr uint32_t RGBX_PIXELS = 64000;  // 320 x 200
 inline constexpr uint32_t TINT_ROWS = 24;
 
 // Time offsets wrap as 32-bit arithmetic did, rather than overflow.
-inline int32_t later(int32_t a, uint32_t by) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + by);
-}
+inline int32_t later(int32_t a, uint32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(a) + by); }
 
 int32_t wave_at(int32_t a, uint32_t by, int32_t p, int32_t m) { return wave_lookup(later(a, by), p, m); }
 
 // Each channel through its own ColourTable row; the fourth byte cleared.
-void shade_rows(const uint8_t* __restrict levels, const uint8_t* __restrict level_map,
-                uint32_t tint) {
+void shade_rows(const uint8_t* __restrict levels, const uint8_t* __restrict level_map, uint32_t tint) {
   uint8_t* __restrict px = target_frame;
   const uint8_t* __restrict table = colour_table;
   for (uint32_t i = 0; i < RGBX_PIXELS; ++i) {

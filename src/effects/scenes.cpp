@@ -32,8 +32,8 @@ void draw_two_layers(int32_t phase, int32_t delta, int32_t param) {
 // dst = mask > level ? first : second over n pixels, for a level already
 // known to lie in 0..254 so that the comparison can be done on bytes.
 KV_HOT_CLONES void mix_span(uint8_t* __restrict dst, const uint8_t* __restrict first,
-                            const uint8_t* __restrict second, const uint8_t* __restrict mask,
-                            int32_t n, uint8_t level) {
+                            const uint8_t* __restrict second, const uint8_t* __restrict mask, int32_t n,
+                            uint8_t level) {
   // Both layers are read unconditionally so the select needs no branch.
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t a = first[i];
@@ -112,14 +112,14 @@ int scene_title_overlay(int32_t phase, int32_t delta, int32_t param) {
   // noise row 1 copied there, so only a 5-pixel noise frame is left around
   // a black interior. Row 8 repeats the titles inverted, 6 rows lower.
   const BlitRow rows[] = {
-      {&img_wavnoize, BLIT_COPY, 160, 40, 320, 320, 0, noise_y},                // 1
-      {&img_wavnoize, BLIT_XOR, 165, 45, 310, 310, 5, 5 + noise_y},             // 2
-      {&img_int1, BLIT_COPY, 192, 72, -1, -1, 0, 0},                            // 3
-      {&img_32lines, BLIT_XOR, 192, 72, 256, 256, 0, cycle_step(A, 8, 4)},      // 4
-      {&img_kv1, BLIT_INVERT, 232, 54, -1, -1, 0, 0},                           // 5
-      {&img_tessel, BLIT_INVERT, 292, 335, -1, -1, 0, 0},                       // 6
-      {&img_titles, BLIT_COPY, 161, 370, -1, -1, 0, 0},                         // 7
-      {&img_titles, BLIT_INVERT, 161, 376, -1, -1, 0, 0},                       // 8
+      {&img_wavnoize, BLIT_COPY, 160, 40, 320, 320, 0, noise_y},            // 1
+      {&img_wavnoize, BLIT_XOR, 165, 45, 310, 310, 5, 5 + noise_y},         // 2
+      {&img_int1, BLIT_COPY, 192, 72, -1, -1, 0, 0},                        // 3
+      {&img_32lines, BLIT_XOR, 192, 72, 256, 256, 0, cycle_step(A, 8, 4)},  // 4
+      {&img_kv1, BLIT_INVERT, 232, 54, -1, -1, 0, 0},                       // 5
+      {&img_tessel, BLIT_INVERT, 292, 335, -1, -1, 0, 0},                   // 6
+      {&img_titles, BLIT_COPY, 161, 370, -1, -1, 0, 0},                     // 7
+      {&img_titles, BLIT_INVERT, 161, 376, -1, -1, 0, 0},                   // 8
   };
   blit_rows(rows);
   return 0;

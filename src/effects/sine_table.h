@@ -6,6 +6,7 @@
 
 // 256 x sin(2 pi k / 1024), truncated toward zero: entry 256 is 256, 768 is -256.
 inline constexpr int SINE_TABLE_ENTRIES = 1024;
+// clang-format off
 inline constexpr int16_t SineTable[SINE_TABLE_ENTRIES] = {
     0, 1, 3, 4, 6, 7, 9, 10, 12, 14, 15, 17, 18, 20, 21, 23,
     25, 26, 28, 29, 31, 32, 34, 36, 37, 39, 40, 42, 43, 45, 46, 48,
@@ -72,3 +73,4 @@ inline constexpr int16_t SineTable[SINE_TABLE_ENTRIES] = {
     -49, -48, -46, -45, -43, -42, -40, -39, -37, -36, -34, -32, -31, -29, -28, -26,
     -25, -23, -21, -20, -18, -17, -15, -14, -12, -10, -9, -7, -6, -4, -3, -1,
 };
+// clang-format on

@@ -118,9 +118,14 @@ void enter_mode(Machine& m, CardKind kind, uint16_t number, const CardMode* vbe_
 bool set_bios_mode(Machine& m, uint8_t al) {
   const bool keep = al & 0x80;
   switch (al & 0x7F) {
-    case BIOS_MODE_TEXT: enter_mode(m, CardKind::TEXT, BIOS_MODE_TEXT, nullptr, keep); return true;
-    case BIOS_MODE_13H: enter_mode(m, CardKind::VGA, BIOS_MODE_13H, nullptr, keep); return true;
-    default: return false;
+    case BIOS_MODE_TEXT:
+      enter_mode(m, CardKind::TEXT, BIOS_MODE_TEXT, nullptr, keep);
+      return true;
+    case BIOS_MODE_13H:
+      enter_mode(m, CardKind::VGA, BIOS_MODE_13H, nullptr, keep);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -164,9 +169,15 @@ void set_palette(Machine& m, RealModeRegs& r) {
 
 void vbe_function(Machine& m, RealModeRegs& r) {
   switch (r.eax & 0xFF) {
-    case 0x00: controller_info(m, r); break;
-    case 0x01: mode_info(m, r); break;
-    case 0x02: set_ax(r, set_vbe_mode(m, static_cast<uint16_t>(r.ebx)) ? VBE_OK : VBE_FAILED); break;
+    case 0x00:
+      controller_info(m, r);
+      break;
+    case 0x01:
+      mode_info(m, r);
+      break;
+    case 0x02:
+      set_ax(r, set_vbe_mode(m, static_cast<uint16_t>(r.ebx)) ? VBE_OK : VBE_FAILED);
+      break;
     case 0x03:
       r.ebx = (r.ebx & 0xFFFF0000u) | m.mode;
       set_ax(r, VBE_OK);
@@ -184,8 +195,11 @@ void vbe_function(Machine& m, RealModeRegs& r) {
       }
       break;
     }
-    case 0x09: set_palette(m, r); break;
-    default: break;  // AL stays as it was: not supported
+    case 0x09:
+      set_palette(m, r);
+      break;
+    default:
+      break;  // AL stays as it was: not supported
   }
 }
 

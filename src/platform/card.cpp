@@ -37,16 +37,15 @@ const uint8_t GREY_STEPS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45,
 // component that is off to the one that is full, for three intensities
 // times three saturations.
 const uint8_t HUE_LEVELS[9][5] = {
-    {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-    {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-    {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
 };
 
 // Text mode 03h and mode 13h register sets of a standard VGA BIOS.
 const uint8_t TEXT_SEQ[5] = {0x03, 0x00, 0x03, 0x00, 0x02};
-const uint8_t TEXT_CRTC[0x19] = {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
-                                 0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+const uint8_t TEXT_CRTC[0x19] = {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+                                 0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
 const uint8_t TEXT_GC[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
 const uint8_t MODE13_SEQ[5] = {0x03, 0x01, 0x0F, 0x00, 0x0E};
 const uint8_t MODE13_CRTC[0x19] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
@@ -142,8 +141,7 @@ void card_store_dac(Machine& m, int index, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 void card_load_default_palette(Machine& m) {
-  for (int i = 0; i < 16; ++i)
-    card_store_dac(m, i, EGA_COLOURS[i][0], EGA_COLOURS[i][1], EGA_COLOURS[i][2]);
+  for (int i = 0; i < 16; ++i) card_store_dac(m, i, EGA_COLOURS[i][0], EGA_COLOURS[i][1], EGA_COLOURS[i][2]);
   for (int i = 0; i < 16; ++i) card_store_dac(m, 16 + i, GREY_STEPS[i], GREY_STEPS[i], GREY_STEPS[i]);
   // Each ring walks blue -> magenta -> red -> yellow -> green -> cyan -> blue
   // in 24 steps: one component rises or falls by a level per step.

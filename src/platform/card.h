@@ -11,7 +11,7 @@ enum : uint16_t {
   MODE_ATTR_INFO = 0x02,  // optional information (resolution etc.) present
   MODE_ATTR_COLOUR = 0x08,
   MODE_ATTR_GRAPHICS = 0x10,
-  MODE_ATTR_LFB = 0x80,   // linear frame buffer available
+  MODE_ATTR_LFB = 0x80,  // linear frame buffer available
 };
 // The usual attributes of a graphics mode with a linear frame buffer.
 inline constexpr uint16_t MODE_ATTR_LFB_GRAPHICS =
@@ -45,8 +45,8 @@ struct CardConfig {
   // included. Empty: every mode of the table in order, then 0xFFFF. Tests
   // give odd lists here (unknown numbers, no terminator, 0xFFFF first).
   std::vector<uint16_t> mode_list;
-  uint16_t memory_blocks = 64;       // video memory in 64 KiB blocks
-  uint32_t lfb_base = 0xE0000000u;   // physical address of the linear frame buffer
+  uint16_t memory_blocks = 64;      // video memory in 64 KiB blocks
+  uint32_t lfb_base = 0xE0000000u;  // physical address of the linear frame buffer
   uint16_t vbe_version = 0x0200;
   // Window A moves in steps of this many KiB (the granularity every mode
   // reports); 64 on most cards, 4 on some older ones.

@@ -143,8 +143,10 @@ bool keys_from_queue_only() { return host_config().time == KitTime::VIRTUAL; }
 
 bool console_key_waiting() {
   if (queue_count == 0 && !keys_from_queue_only()) {
-    if (monitor_is_window()) monitor_pump_events(0);
-    else read_stdin(0);
+    if (monitor_is_window())
+      monitor_pump_events(0);
+    else
+      read_stdin(0);
   }
   return queue_count > 0;
 }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/card_state.h"
 #include "platform/bios.h"
+#include "platform/card_state.h"
 
 namespace {
 

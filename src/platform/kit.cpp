@@ -164,7 +164,8 @@ KitModule* kit_load_module(const char* path) {
   std::vector<uint8_t> bytes;
   std::string why;
   try {
-    if (!read_whole_file(name.c_str(), bytes, why)) kit_error((name + ": unable to open file (" + why + ")").c_str());
+    if (!read_whole_file(name.c_str(), bytes, why))
+      kit_error((name + ": unable to open file (" + why + ")").c_str());
   } catch (const std::bad_alloc&) {
     kit_error((name + ": out of memory").c_str());
   }

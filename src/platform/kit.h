@@ -23,8 +23,8 @@ inline constexpr int32_t KIT_TIMER_HZ = 1193180;
 // The mixer renders at most this many frames before it notes the position.
 inline constexpr int32_t KIT_CHUNK_FRAMES = 256;
 
-struct KitModule;                 // a loaded module
-using KitPlayHandle = uint32_t;   // a playing module; 0 is never handed out
+struct KitModule;                // a loaded module
+using KitPlayHandle = uint32_t;  // a playing module; 0 is never handed out
 
 struct KitPlayStatus {
   int32_t order;  // order position of what is audible now

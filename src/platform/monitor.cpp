@@ -31,7 +31,7 @@ struct Monitor {
   int tex_height = 0;
   bool showing = false;  // the texture holds a picture (not text mode)
   std::vector<uint8_t> rgb;
-  bool pace = false;     // vsync did not hold the last present back
+  bool pace = false;  // vsync did not hold the last present back
   Uint64 next_due = 0;
 };
 
@@ -60,9 +60,8 @@ void open_window() {
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 2 * VIEW_WIDTH &&
       desktop.h >= 2 * VIEW_HEIGHT + 64)
     scale = 2;
-  mon.win = SDL_CreateWindow("korvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             VIEW_WIDTH * scale, VIEW_HEIGHT * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  mon.win = SDL_CreateWindow("korvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, VIEW_WIDTH * scale,
+                             VIEW_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!mon.win) window_failed("creating the window");
   mon.ren = SDL_CreateRenderer(mon.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!mon.ren) mon.ren = SDL_CreateRenderer(mon.win, -1, SDL_RENDERER_SOFTWARE);
@@ -112,8 +111,8 @@ void show_in_window() {
   if (mon.showing) {
     if (!mon.tex || mon.tex_width != size.width || mon.tex_height != size.height) {
       if (mon.tex) SDL_DestroyTexture(mon.tex);
-      mon.tex = SDL_CreateTexture(mon.ren, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                  size.width, size.height);
+      mon.tex = SDL_CreateTexture(mon.ren, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                  size.height);
       mon.tex_width = size.width;
       mon.tex_height = size.height;
     }
@@ -136,7 +135,9 @@ void toggle_fullscreen() {
 
 void handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT: console_push_key(KEY_ESCAPE); break;
+    case SDL_QUIT:
+      console_push_key(KEY_ESCAPE);
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) console_push_key(KEY_ESCAPE);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -162,7 +163,8 @@ void handle(const SDL_Event& e) {
       for (const char* c = e.text.text; *c; ++c)
         if (*c >= 0x20 && *c < 0x7F) console_push_key(*c);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -16,9 +16,9 @@ enum class Span : uint8_t { RAM, WINDOW, NONE };
 // Where an address lands and how many bytes from there on land alike.
 struct Place {
   Span kind;
-  uint8_t* ptr;        // RAM: the host byte
-  uint32_t window;     // WINDOW: offset into A0000h
-  uint64_t run;        // bytes of the same kind from here, at least 1
+  uint8_t* ptr;     // RAM: the host byte
+  uint32_t window;  // WINDOW: offset into A0000h
+  uint64_t run;     // bytes of the same kind from here, at least 1
 };
 
 Place conventional_place(Machine& m, uint32_t addr) {

@@ -16,8 +16,7 @@ bool retrace_now(VgaRegisters& v) {
     return (v.retrace_reads++ & 1) != 0;
   double hz = host_display_hz();
   if (hz <= 0) hz = 70;
-  const double t = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double t = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   const double phase = t * hz - std::floor(t * hz);
   return phase >= 0.95;
 }
@@ -57,8 +56,12 @@ void outp(uint16_t port, uint8_t value) {
   Machine& m = machine();
   VgaRegisters& v = m.vga;
   switch (port) {
-    case 0x3C2: v.misc = value; break;
-    case 0x3C4: v.seq_index = value; break;
+    case 0x3C2:
+      v.misc = value;
+      break;
+    case 0x3C4:
+      v.seq_index = value;
+      break;
     case 0x3C5:
       if (v.seq_index < sizeof v.seq) v.seq[v.seq_index] = value;
       break;
@@ -70,14 +73,23 @@ void outp(uint16_t port, uint8_t value) {
       v.dac_write_index = value;
       v.dac_write_step = 0;
       break;
-    case 0x3C9: dac_data_write(m, value); break;
-    case 0x3CE: v.gc_index = value; break;
+    case 0x3C9:
+      dac_data_write(m, value);
+      break;
+    case 0x3CE:
+      v.gc_index = value;
+      break;
     case 0x3CF:
       if (v.gc_index < sizeof v.gc) v.gc[v.gc_index] = value;
       break;
-    case 0x3D4: v.crtc_index = value; break;
-    case 0x3D5: crtc_write(v, value); break;
-    default: break;
+    case 0x3D4:
+      v.crtc_index = value;
+      break;
+    case 0x3D5:
+      crtc_write(v, value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -85,17 +97,28 @@ uint8_t inp(uint16_t port) {
   Machine& m = machine();
   VgaRegisters& v = m.vga;
   switch (port) {
-    case 0x3C4: return v.seq_index;
-    case 0x3C5: return v.seq_index < sizeof v.seq ? v.seq[v.seq_index] : 0xFF;
-    case 0x3C8: return v.dac_write_index;
-    case 0x3C9: return dac_data_read(v);
-    case 0x3CC: return v.misc;
-    case 0x3CE: return v.gc_index;
-    case 0x3CF: return v.gc_index < sizeof v.gc ? v.gc[v.gc_index] : 0xFF;
-    case 0x3D4: return v.crtc_index;
-    case 0x3D5: return v.crtc_index < sizeof v.crtc ? v.crtc[v.crtc_index] : 0xFF;
-    case 0x3DA: return retrace_now(v) ? (INPUT_STATUS_RETRACE | 0x01) : 0x00;
-    default: return 0xFF;
+    case 0x3C4:
+      return v.seq_index;
+    case 0x3C5:
+      return v.seq_index < sizeof v.seq ? v.seq[v.seq_index] : 0xFF;
+    case 0x3C8:
+      return v.dac_write_index;
+    case 0x3C9:
+      return dac_data_read(v);
+    case 0x3CC:
+      return v.misc;
+    case 0x3CE:
+      return v.gc_index;
+    case 0x3CF:
+      return v.gc_index < sizeof v.gc ? v.gc[v.gc_index] : 0xFF;
+    case 0x3D4:
+      return v.crtc_index;
+    case 0x3D5:
+      return v.crtc_index < sizeof v.crtc ? v.crtc[v.crtc_index] : 0xFF;
+    case 0x3DA:
+      return retrace_now(v) ? (INPUT_STATUS_RETRACE | 0x01) : 0x00;
+    default:
+      return 0xFF;
   }
 }
 

@@ -77,7 +77,7 @@ constexpr std::array<InterleaveBlock, 3> INTERLEAVE = interleave_blocks();
 // One channel of 64 pixels: t holds the channel's 256 entries as four
 // 64-byte quarters; upper marks the indices of 128 and above.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i look_up(const __m512i* t, __m512i index,
-                                                                            __mmask64 upper) {
+                                                                              __mmask64 upper) {
   const __m512i below = _mm512_permutex2var_epi8(t[0], index, t[1]);
   const __m512i above = _mm512_permutex2var_epi8(t[2], index, t[3]);
   return _mm512_mask_blend_epi8(upper, below, above);
@@ -172,19 +172,30 @@ void render_vbe(const Machine& m, uint8_t* rgb) {
   const size_t n = size_t{mode.width} * mode.height;
   const uint8_t* vram = m.vram.get();
   switch (mode.bpp) {
-    case 8: expand_indexed(vram, rgb, n, m.vga.dac_rgb); break;
-    case 15: expand_15(vram, rgb, n); break;
-    case 16: expand_16(vram, rgb, n); break;
-    case 24: expand_bgr(vram, rgb, n, 3); break;
-    case 32: expand_bgr(vram, rgb, n, 4); break;
-    default: std::memset(rgb, 0, n * 3); break;  // formats no monitor here decodes
+    case 8:
+      expand_indexed(vram, rgb, n, m.vga.dac_rgb);
+      break;
+    case 15:
+      expand_15(vram, rgb, n);
+      break;
+    case 16:
+      expand_16(vram, rgb, n);
+      break;
+    case 24:
+      expand_bgr(vram, rgb, n, 3);
+      break;
+    case 32:
+      expand_bgr(vram, rgb, n, 4);
+      break;
+    default:
+      std::memset(rgb, 0, n * 3);
+      break;  // formats no monitor here decodes
   }
 }
 
 int vga_rows(const VgaRegisters& v) {
   // Vertical display end, with its bits 8 and 9 from the overflow register.
-  const int scan_lines =
-      (v.crtc[0x12] | (v.crtc[0x07] & 0x02) << 7 | (v.crtc[0x07] & 0x40) << 3) + 1;
+  const int scan_lines = (v.crtc[0x12] | (v.crtc[0x07] & 0x02) << 7 | (v.crtc[0x07] & 0x40) << 3) + 1;
   int repeat = (v.crtc[0x09] & 0x1F) + 1;
   if (v.crtc[0x09] & 0x80) repeat *= 2;
   return scan_lines / repeat;
@@ -216,9 +227,12 @@ void render_vga(const Machine& m, uint8_t* rgb, int rows) {
 ScanoutSize scanout_size() {
   const Machine& m = machine();
   switch (m.kind) {
-    case CardKind::VBE: return {m.vbe_mode->width, m.vbe_mode->height};
-    case CardKind::VGA: return {VGA_WIDTH, vga_rows(m.vga)};
-    default: return {0, 0};
+    case CardKind::VBE:
+      return {m.vbe_mode->width, m.vbe_mode->height};
+    case CardKind::VGA:
+      return {VGA_WIDTH, vga_rows(m.vga)};
+    default:
+      return {0, 0};
   }
 }
 
@@ -227,7 +241,9 @@ ScanoutSize scanout_render(uint8_t* rgb, size_t capacity) {
   const size_t need = size_t{static_cast<uint32_t>(size.width)} * static_cast<uint32_t>(size.height) * 3;
   if (need == 0 || capacity < need) return size;
   const Machine& m = machine();
-  if (m.kind == CardKind::VBE) render_vbe(m, rgb);
-  else render_vga(m, rgb, size.height);
+  if (m.kind == CardKind::VBE)
+    render_vbe(m, rgb);
+  else
+    render_vga(m, rgb, size.height);
   return size;
 }

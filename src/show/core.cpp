@@ -14,10 +14,17 @@ FrameBuffer* target_frame = nullptr;
 
 void fatal_error(int code) {
   switch (code & 0xFF) {
-    case FATAL_NO_MEMORY: std::puts("no memory to be happy..."); break;
-    case FATAL_MUSIC: std::puts("troubles with midas?"); break;
-    case FATAL_DATA: std::puts("error loading data"); break;
-    default: break;
+    case FATAL_NO_MEMORY:
+      std::puts("no memory to be happy...");
+      break;
+    case FATAL_MUSIC:
+      std::puts("troubles with midas?");
+      break;
+    case FATAL_DATA:
+      std::puts("error loading data");
+      break;
+    default:
+      break;
   }
   std::fflush(stdout);
   process_exit(1);

@@ -14,8 +14,12 @@ namespace {
 
 // A light flash on a beat and a strong one on an accent: from a bright
 // ColourTable row back to the plain palette.
-constexpr FadeEntry light(int32_t position, int32_t row) { return {position, row, 192, 128, 8, FADE_BRIGHTNESS}; }
-constexpr FadeEntry strong(int32_t position, int32_t row) { return {position, row, 255, 128, 16, FADE_BRIGHTNESS}; }
+constexpr FadeEntry light(int32_t position, int32_t row) {
+  return {position, row, 192, 128, 8, FADE_BRIGHTNESS};
+}
+constexpr FadeEntry strong(int32_t position, int32_t row) {
+  return {position, row, 255, 128, 16, FADE_BRIGHTNESS};
+}
 
 }  // namespace
 
@@ -159,7 +163,7 @@ constexpr FadeEntry fade_track[FADE_TRACK_ROWS] = {
     light(9, 61),
     light(9, 62),
     light(9, 63),
-    {10, 45, 255, 0, 90, FADE_WIPE_FROM},   // close to black for good
+    {10, 45, 255, 0, 90, FADE_WIPE_FROM},                   // close to black for good
     {TABLE_END_POSITION, 0, 0, 128, 128, FADE_BRIGHTNESS},  // end row: stops the cursor
 };
 

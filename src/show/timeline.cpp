@@ -9,31 +9,31 @@
 // Positions 4 to 9 repeat one pattern: mask wipes at rows 0 and 16, a band
 // wipe at row 48, the parameters walking through the layer pairs.
 constexpr TimelineEntry timeline[TIMELINE_ROWS] = {
-    {0, 0, scene_band_wipe, 0x20},       // effects 0, 1 with the alien: the opening
-    {1, 0, scene_band_wipe, 0x21},       // 1, 2
-    {2, 0, scene_mask_wipe, 0x80},       // 0, 1, slow: the beat starts
-    {2, 48, layer_effect1, 0x40},        // effect 1 alone with its title
-    {3, 0, scene_mask_wipe, 0x81},       // 1, 2, slow: the build
-    {4, 0, scene_mask_wipe, 0x02},       // 2, 3
-    {4, 16, scene_mask_wipe, 0x83},      // 3, 4
-    {4, 48, scene_band_wipe, 0x84},      // 4, 5
-    {5, 0, scene_mask_wipe, 0x05},       // 5, 6
-    {5, 16, scene_mask_wipe, 0x86},      // 6, 0
-    {5, 48, scene_band_wipe, 0x80},      // 0, 1
-    {6, 0, scene_mask_wipe, 0x01},       // 1, 2
-    {6, 16, scene_mask_wipe, 0xC2},      // 2, 3 with the title flag, slow
-    {6, 48, scene_band_wipe, 0x83},      // 3, 4
-    {7, 0, scene_mask_wipe, 0x04},       // 4, 5
-    {7, 16, scene_mask_wipe, 0x85},      // 5, 6
-    {7, 48, scene_band_wipe, 0x86},      // 6, 0
-    {8, 0, scene_mask_wipe, 0x00},       // 0, 1
-    {8, 16, scene_mask_wipe, 0x81},      // 1, 2
-    {8, 48, scene_band_wipe, 0x82},      // 2, 3
-    {9, 0, scene_mask_wipe, 0x03},       // 3, 4: the closing roll
-    {9, 16, scene_mask_wipe, 0x84},      // 4, 5
-    {9, 48, scene_band_wipe, 0x85},      // 5, 6
-    {10, 0, scene_title_overlay, 0x86},  // 6, 0 under the closing titles
-    {TABLE_END_POSITION, 0, nullptr, 0}, // end row: stops the cursor
+    {0, 0, scene_band_wipe, 0x20},        // effects 0, 1 with the alien: the opening
+    {1, 0, scene_band_wipe, 0x21},        // 1, 2
+    {2, 0, scene_mask_wipe, 0x80},        // 0, 1, slow: the beat starts
+    {2, 48, layer_effect1, 0x40},         // effect 1 alone with its title
+    {3, 0, scene_mask_wipe, 0x81},        // 1, 2, slow: the build
+    {4, 0, scene_mask_wipe, 0x02},        // 2, 3
+    {4, 16, scene_mask_wipe, 0x83},       // 3, 4
+    {4, 48, scene_band_wipe, 0x84},       // 4, 5
+    {5, 0, scene_mask_wipe, 0x05},        // 5, 6
+    {5, 16, scene_mask_wipe, 0x86},       // 6, 0
+    {5, 48, scene_band_wipe, 0x80},       // 0, 1
+    {6, 0, scene_mask_wipe, 0x01},        // 1, 2
+    {6, 16, scene_mask_wipe, 0xC2},       // 2, 3 with the title flag, slow
+    {6, 48, scene_band_wipe, 0x83},       // 3, 4
+    {7, 0, scene_mask_wipe, 0x04},        // 4, 5
+    {7, 16, scene_mask_wipe, 0x85},       // 5, 6
+    {7, 48, scene_band_wipe, 0x86},       // 6, 0
+    {8, 0, scene_mask_wipe, 0x00},        // 0, 1
+    {8, 16, scene_mask_wipe, 0x81},       // 1, 2
+    {8, 48, scene_band_wipe, 0x82},       // 2, 3
+    {9, 0, scene_mask_wipe, 0x03},        // 3, 4: the closing roll
+    {9, 16, scene_mask_wipe, 0x84},       // 4, 5
+    {9, 48, scene_band_wipe, 0x85},       // 5, 6
+    {10, 0, scene_title_overlay, 0x86},   // 6, 0 under the closing titles
+    {TABLE_END_POSITION, 0, nullptr, 0},  // end row: stops the cursor
 };
 
 namespace {
@@ -43,8 +43,8 @@ namespace {
 constexpr bool timeline_end_unreachable() {
   for (int i = 0; i + 1 < TIMELINE_ROWS; ++i)
     if (timeline[i].position >= TABLE_END_POSITION) return false;
-  return timeline[TIMELINE_ROWS - 1].position == TABLE_END_POSITION &&
-         TABLE_END_POSITION > 11 && TABLE_END_POSITION <= 255;
+  return timeline[TIMELINE_ROWS - 1].position == TABLE_END_POSITION && TABLE_END_POSITION > 11 &&
+         TABLE_END_POSITION <= 255;
 }
 static_assert(timeline_end_unreachable(), "only the last row may stand at the end position");
 

@@ -18,8 +18,8 @@ inline constexpr int TIMELINE_ROWS = 25;
 
 extern const TimelineEntry timeline[TIMELINE_ROWS];
 
-extern int timeline_cursor;       // first row not yet reached
-extern SceneFn timeline_scene;    // the running scene, or null before the first frame
+extern int timeline_cursor;     // first row not yet reached
+extern SceneFn timeline_scene;  // the running scene, or null before the first frame
 extern int32_t timeline_param;
 extern int32_t timeline_last_clock;
 

@@ -146,7 +146,8 @@ void alt_animation_draw(AltAnimation* anim, uint32_t t) {
   clear_64000(anim->spots);
   plot_cloud(anim);
   for (int i = 0; i < SPARKLES; ++i)
-    anim->spots[random_below(static_cast<uint16_t>(TOOLKIT_PIXELS))] = static_cast<uint8_t>(128 + (lfsr16_next() & 127));
+    anim->spots[random_below(static_cast<uint16_t>(TOOLKIT_PIXELS))] =
+        static_cast<uint8_t>(128 + (lfsr16_next() & 127));
   blur4_bytes(anim->glow, anim->spread);
   blend_buffers(anim->spread, anim->spots, blend_tables[TRAIL_BLEND]);
   uint8_t* trail = anim->spread;

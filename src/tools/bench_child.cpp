@@ -38,7 +38,7 @@ BenchChild bench_in_child(void (*fn)(void*), void* ctx) {
     _exit(0);
   }
   int status = 0;
-  struct rusage usage{};
+  struct rusage usage {};
   pid_t waited;
   do waited = wait4(pid, &status, 0, &usage);
   while (waited < 0 && errno == EINTR);

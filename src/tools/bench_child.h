@@ -6,9 +6,9 @@
 #include <string>
 
 struct BenchChild {
-  int status = -1;          // exit status, or 128 + signal
-  double max_rss_mib = 0;   // the child's peak resident memory
-  std::string output;       // what it printed on its standard output
+  int status = -1;         // exit status, or 128 + signal
+  double max_rss_mib = 0;  // the child's peak resident memory
+  std::string output;      // what it printed on its standard output
 };
 
 // Memory shared with the children forked after this call: zero-filled, for

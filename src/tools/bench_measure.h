@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct BenchTiming {
-  double us = 0;     // median of the timed runs, in microseconds
-  int samples = 0;   // how many runs were timed
-  int runs = 0;      // every run, the warm-up's included
+  double us = 0;    // median of the timed runs, in microseconds
+  int samples = 0;  // how many runs were timed
+  int runs = 0;     // every run, the warm-up's included
 };
 
 // A monotonic clock in microseconds.

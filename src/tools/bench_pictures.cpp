@@ -82,8 +82,8 @@ void bench_layers(BenchReport& report, double budget_ms) {
     const BenchTiming t = bench_time(layer_run, nullptr, &run, budget_ms);
     char name[32];
     std::snprintf(name, sizeof name, "layer_effect%d", k);
-    report.rows.push_back(bench_floor_row(name, t.us, t.samples, passes_since(before, t.runs), report.floor_us,
-                                          std::nan(""), true));
+    report.rows.push_back(bench_floor_row(name, t.us, t.samples, passes_since(before, t.runs),
+                                          report.floor_us, std::nan(""), true));
   }
   target_frame = main_frame;
 }
@@ -131,8 +131,8 @@ void bench_scene(BenchReport& report, const char* name, SceneFn scene, double bu
     if (e.scene == scene) measure(e.parameter);
   // A scene the timeline never runs is measured with the parameter 0.
   if (count == 0) measure(0);
-  BenchRow row = bench_floor_row(name, us_sum / count, samples, passes_sum / count, report.floor_us,
-                                 SCENE_BOUND, true);
+  BenchRow row =
+      bench_floor_row(name, us_sum / count, samples, passes_sum / count, report.floor_us, SCENE_BOUND, true);
   char text[32];
   std::snprintf(text, sizeof text, "mean of %d parameter%s", count, count == 1 ? "" : "s");
   row.note = text;

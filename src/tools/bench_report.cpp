@@ -13,16 +13,21 @@ constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 void json_string(std::FILE* out, const std::string& s) {
   std::fputc('"', out);
   for (const char c : s) {
-    if (c == '"' || c == '\\') std::fprintf(out, "\\%c", c);
-    else if (static_cast<unsigned char>(c) < 0x20) std::fprintf(out, "\\u%04x", c);
-    else std::fputc(c, out);
+    if (c == '"' || c == '\\')
+      std::fprintf(out, "\\%c", c);
+    else if (static_cast<unsigned char>(c) < 0x20)
+      std::fprintf(out, "\\u%04x", c);
+    else
+      std::fputc(c, out);
   }
   std::fputc('"', out);
 }
 
 void json_number(std::FILE* out, double v) {
-  if (std::isnan(v)) std::fputs("null", out);
-  else std::fprintf(out, "%.6g", v);
+  if (std::isnan(v))
+    std::fputs("null", out);
+  else
+    std::fprintf(out, "%.6g", v);
 }
 
 // A table cell: the number with the given decimals, or "-".
@@ -35,8 +40,8 @@ std::string cell(double v, int decimals, const char* suffix = "") {
 
 }  // namespace
 
-BenchRow bench_floor_row(const std::string& name, double us, int samples, double passes,
-                         double floor_us, double bound, bool per_frame) {
+BenchRow bench_floor_row(const std::string& name, double us, int samples, double passes, double floor_us,
+                         double bound, bool per_frame) {
   BenchRow row{name, us, NONE, passes, NONE, bound, samples, "", "", 0};
   if (per_frame && us > 0) row.fps = 1e6 / us;
   if (passes > 0 && floor_us > 0) row.ratio = us / (passes * floor_us);
@@ -49,7 +54,8 @@ void bench_rescale(BenchReport& report) {
     r.ratio = r.us / (r.passes * report.floor_us);
     if (!r.worst.empty()) {
       char text[96];
-      std::snprintf(text, sizeof text, "; worst %s at %.2f", r.worst.c_str(), r.worst_us_per_pass / report.floor_us);
+      std::snprintf(text, sizeof text, "; worst %s at %.2f", r.worst.c_str(),
+                    r.worst_us_per_pass / report.floor_us);
       r.note += text;
     }
   }
@@ -62,8 +68,7 @@ bool bench_row_within(const BenchRow& row) {
 void bench_print_table(const BenchReport& report, std::FILE* out) {
   std::fprintf(out, "floor: memcpy of 256000 bytes = %.2f us (the fastest of three medians, %d runs)\n\n",
                report.floor_us, report.floor_samples);
-  std::fprintf(out, "%-22s %10s %10s %7s %7s %6s  %s\n", "name", "us", "fps", "passes", "ratio", "bound",
-               "");
+  std::fprintf(out, "%-22s %10s %10s %7s %7s %6s  %s\n", "name", "us", "fps", "passes", "ratio", "bound", "");
   for (const BenchRow& r : report.rows) {
     const char* verdict = std::isnan(r.bound) ? "" : bench_row_within(r) ? "ok" : "OVER";
     std::fprintf(out, "%-22s %10s %10s %7s %7s %6s  %-4s %s\n", r.name.c_str(), cell(r.us, 1).c_str(),
@@ -71,8 +76,9 @@ void bench_print_table(const BenchReport& report, std::FILE* out) {
                  cell(r.bound, 2).c_str(), verdict, r.note.c_str());
   }
   if (!std::isnan(report.peak_rss_mib))
-    std::fprintf(out, "\npeak memory of the headless show: %.1f MiB (bound %.0f MiB) %s\n", report.peak_rss_mib,
-                 report.peak_rss_bound_mib, report.peak_rss_mib <= report.peak_rss_bound_mib ? "ok" : "OVER");
+    std::fprintf(out, "\npeak memory of the headless show: %.1f MiB (bound %.0f MiB) %s\n",
+                 report.peak_rss_mib, report.peak_rss_bound_mib,
+                 report.peak_rss_mib <= report.peak_rss_bound_mib ? "ok" : "OVER");
 }
 
 void bench_print_json(const BenchReport& report, std::FILE* out) {
@@ -94,7 +100,9 @@ void bench_print_json(const BenchReport& report, std::FILE* out) {
       json_number(out, value);
     }
     std::fprintf(out, ", \"samples\": %d, \"within\": %s, \"note\": ", r.samples,
-                 std::isnan(r.bound) ? "null" : bench_row_within(r) ? "true" : "false");
+                 std::isnan(r.bound)   ? "null"
+                 : bench_row_within(r) ? "true"
+                                       : "false");
     json_string(out, r.note);
     std::fputc('}', out);
   }

@@ -32,8 +32,8 @@ struct BenchReport {
 };
 
 // A row whose ratio is us over passes floors.
-BenchRow bench_floor_row(const std::string& name, double us, int samples, double passes,
-                         double floor_us, double bound, bool per_frame);
+BenchRow bench_floor_row(const std::string& name, double us, int samples, double passes, double floor_us,
+                         double bound, bool per_frame);
 
 // Works every floor ratio out again (and the worst of a row's runs into its
 // note) once report.floor_us is final.

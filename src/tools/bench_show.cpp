@@ -98,9 +98,11 @@ bool bench_startup(BenchReport& report) {
   std::sort(total.begin(), total.end());
   std::sort(assets.begin(), assets.end());
   const double us = total[total.size() / 2];
-  BenchRow row{"startup", us, std::nan(""), std::nan(""), us / STARTUP_BUDGET_US, 1.0, STARTUP_RUNS, "", "", 0};
+  BenchRow row{"startup", us,           std::nan(""), std::nan(""), us / STARTUP_BUDGET_US,
+               1.0,       STARTUP_RUNS, "",           "",           0};
   char note[128];
-  std::snprintf(note, sizeof note, "ratio to 100 ms; archive, tables, 41 pictures %.1f ms", assets[assets.size() / 2] / 1000);
+  std::snprintf(note, sizeof note, "ratio to 100 ms; archive, tables, 41 pictures %.1f ms",
+                assets[assets.size() / 2] / 1000);
   row.note = note;
   report.rows.push_back(row);
   return true;
@@ -168,7 +170,8 @@ double frame_extra_passes() {
   const SceneFn s = timeline_scene;
   double passes = 1;  // lfb_present
   if (s == scene_mask_wipe || s == scene_band_wipe || s == scene_title_overlay) passes += 1;
-  if ((fade_mode == FADE_WIPE_ABOVE && fade_level < 255) || (fade_mode == FADE_WIPE_FROM && fade_level <= 255))
+  if ((fade_mode == FADE_WIPE_ABOVE && fade_level < 255) ||
+      (fade_mode == FADE_WIPE_FROM && fade_level <= 255))
     passes += 1;
   return passes;
 }
@@ -212,8 +215,16 @@ bool bench_frames(BenchReport& report, double budget_ms) {
     char name[32];
     std::snprintf(name, sizeof name, "frame@%d:%d", FRAME_PROBES[i].order, FRAME_PROBES[i].row);
     if (!r.measured) {
-      BenchRow row{name, std::nan(""), std::nan(""), std::nan(""), std::nan(""), std::nan(""), 0,
-                   "the show ended before this position", "", 0};
+      BenchRow row{name,
+                   std::nan(""),
+                   std::nan(""),
+                   std::nan(""),
+                   std::nan(""),
+                   std::nan(""),
+                   0,
+                   "the show ended before this position",
+                   "",
+                   0};
       report.rows.push_back(row);
       continue;
     }

@@ -19,9 +19,13 @@ namespace {
 inline constexpr long DEFAULT_PNG_FRAMES = 50;
 
 const char* const CHOICE_NAMES[OUTPUT_CHOICES] = {
-    "320x240x16 banked", "320x240x15 with a linear frame buffer",
-    "320x240x16 with a linear frame buffer", "320x240x24 with a linear frame buffer",
-    "320x480 colour", "320x240 grey", "320x240 3-3-2 colour",
+    "320x240x16 banked",
+    "320x240x15 with a linear frame buffer",
+    "320x240x16 with a linear frame buffer",
+    "320x240x24 with a linear frame buffer",
+    "320x480 colour",
+    "320x240 grey",
+    "320x240 3-3-2 colour",
 };
 
 // A whole decimal number from lo to hi, or false.

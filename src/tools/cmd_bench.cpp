@@ -52,7 +52,8 @@ int cmd_bench(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--quick") == 0) {
       budget_ms = QUICK_BUDGET_MS;
     } else if (std::strcmp(argv[i], "--data") == 0) {
-      if (i + 1 >= argc || !*argv[i + 1]) return usage_error("--data needs a folder holding kv.dat and kv.xm");
+      if (i + 1 >= argc || !*argv[i + 1])
+        return usage_error("--data needs a folder holding kv.dat and kv.xm");
       data_dir = argv[++i];
     } else if (argv[i][0] == '-') {
       std::fprintf(stderr, "kvtool bench: unknown option '%s'\n", argv[i]);

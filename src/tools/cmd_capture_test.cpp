@@ -45,7 +45,8 @@ std::vector<uint8_t> test_picture(int phase) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const bool edge = x < 4 || y < 4 || x >= W - 4 || y >= H - 4;
-      pixels[static_cast<size_t>(y) * W + x] = edge ? 255 : static_cast<uint8_t>((x + y + phase) % (W + H) * 255 / (W + H - 1));
+      pixels[static_cast<size_t>(y) * W + x] =
+          edge ? 255 : static_cast<uint8_t>((x + y + phase) % (W + H) * 255 / (W + H - 1));
     }
   return pixels;
 }
@@ -88,7 +89,8 @@ int cmd_capture_test(int argc, char** argv) {
   base_palette_fill();  // the show's grey ramp
   const std::string indexed = dir + "/indexed.tga";
   errno = 0;
-  if (!check(tga_write_indexed(indexed.c_str(), test_picture(0).data(), W, H, base_palette), indexed)) return 1;
+  if (!check(tga_write_indexed(indexed.c_str(), test_picture(0).data(), W, H, base_palette), indexed))
+    return 1;
 
   const std::string avi = dir + "/test.avi";
   errno = 0;

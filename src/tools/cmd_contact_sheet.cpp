@@ -58,7 +58,8 @@ void place(Plane& sheet, const ImageRecord& rec, int x0, int y0, int w, int h) {
       int n = 0;
       for (int sy = sy0; sy < sy1; ++sy)
         for (int sx = sx0; sx < sx1; ++sx)
-          for (int c = 0; c < bpp; ++c, ++n) sum += rec.pixels[(static_cast<size_t>(sy) * rec.width + sx) * bpp + c];
+          for (int c = 0; c < bpp; ++c, ++n)
+            sum += rec.pixels[(static_cast<size_t>(sy) * rec.width + sx) * bpp + c];
       plane_at(sheet, x0 + x, y0 + y) = sum / n;
     }
   }
@@ -68,7 +69,9 @@ void place(Plane& sheet, const ImageRecord& rec, int x0, int y0, int w, int h) {
 
 int cmd_contact_sheet(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "kvtool contact-sheet: expected an archive and a PNG path (usage: kvtool contact-sheet ARCHIVE OUT.png)\n");
+    std::fprintf(stderr,
+                 "kvtool contact-sheet: expected an archive and a PNG path (usage: kvtool contact-sheet "
+                 "ARCHIVE OUT.png)\n");
     return 2;
   }
   const char* path = argv[1];
@@ -98,8 +101,10 @@ int cmd_contact_sheet(int argc, char** argv) {
     }
     int cx = kGap + (i % kColumns) * pitch_x, cy = kGap + (i / kColumns) * pitch_y;
     // Fit inside the cell, never enlarging past twice the size.
-    float scale = std::min({static_cast<float>(kCellW) / rec.width, static_cast<float>(kCellH) / rec.height, 2.0f});
-    int w = std::max(1, static_cast<int>(rec.width * scale)), h = std::max(1, static_cast<int>(rec.height * scale));
+    float scale =
+        std::min({static_cast<float>(kCellW) / rec.width, static_cast<float>(kCellH) / rec.height, 2.0f});
+    int w = std::max(1, static_cast<int>(rec.width * scale)),
+        h = std::max(1, static_cast<int>(rec.height * scale));
     place(sheet, rec, cx + (kCellW - w) / 2, cy + (kCellH - h) / 2, w, h);
     char label[64];
     std::snprintf(label, sizeof label, "%s  %dx%d", entries[i].member, rec.width, rec.height);

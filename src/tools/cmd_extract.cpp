@@ -62,7 +62,8 @@ bool write_member(const ExtractJob& job, const char* name, uint64_t offset, uint
     if (errno == EEXIST && !job.force)
       std::fprintf(stderr, "kvtool extract: %s/%s exists; --force replaces it\n", job.dir_path, name);
     else
-      std::fprintf(stderr, "kvtool extract: cannot create %s/%s: %s\n", job.dir_path, name, std::strerror(errno));
+      std::fprintf(stderr, "kvtool extract: cannot create %s/%s: %s\n", job.dir_path, name,
+                   std::strerror(errno));
     return false;
   }
   bool ok = copy_member(job.archive_fd, offset, size, fd);
@@ -77,7 +78,8 @@ bool write_member(const ExtractJob& job, const char* name, uint64_t offset, uint
   }
   if (!ok) {
     ::unlinkat(job.dir_fd, target.c_str(), 0);
-    std::fprintf(stderr, "kvtool extract: cannot write %s/%s: %s\n", job.dir_path, name, std::strerror(failure));
+    std::fprintf(stderr, "kvtool extract: cannot write %s/%s: %s\n", job.dir_path, name,
+                 std::strerror(failure));
   }
   return ok;
 }
@@ -99,8 +101,8 @@ bool extract_entry(const ExtractJob& job, const ArchiveDirectory& dir, int index
 
 // The members to write: the named ones, or every one. Of two equal names
 // only the first is taken, as the show would.
-bool select_entries(const ArchiveDirectory& dir, const std::vector<std::string>& wanted,
-                    const char* archive, std::vector<int>* out) {
+bool select_entries(const ArchiveDirectory& dir, const std::vector<std::string>& wanted, const char* archive,
+                    std::vector<int>* out) {
   if (wanted.empty()) {
     for (int i = 0; i < dir.count; ++i) {
       if (archive_name_terminated(dir, i) && archive_find(dir, dir.names[i]) != i) {
@@ -146,8 +148,10 @@ int cmd_extract(int argc, char** argv) {
     if (std::strcmp(argv[i], "--force") == 0) {
       force = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      std::fprintf(stderr, "kvtool extract: unknown option %s\nusage: kvtool extract [--force] ARCHIVE DIR [NAME...]\n",
-                   argv[i]);
+      std::fprintf(
+          stderr,
+          "kvtool extract: unknown option %s\nusage: kvtool extract [--force] ARCHIVE DIR [NAME...]\n",
+          argv[i]);
       return 2;
     } else {
       positional.push_back(argv[i]);
@@ -175,7 +179,8 @@ int cmd_extract(int argc, char** argv) {
   }
   job.dir_fd = open_folder(job.dir_path);
   if (job.dir_fd < 0) {
-    std::fprintf(stderr, "kvtool extract: cannot use the folder %s: %s\n", job.dir_path, std::strerror(errno));
+    std::fprintf(stderr, "kvtool extract: cannot use the folder %s: %s\n", job.dir_path,
+                 std::strerror(errno));
     ::close(job.archive_fd);
     return 1;
   }

@@ -52,9 +52,10 @@ int cmd_pack(int argc, char** argv) {
     ArchiveMember m;
     m.name = archive_member_name(argv[i]);
     if (m.name.empty() || m.name.size() > static_cast<size_t>(ARCHIVE_MAX_NAME) || !name_printable(m.name)) {
-      std::fprintf(stderr,
-                   "kvtool pack: %s: a member name must be 1 to %d printable ASCII characters; nothing written\n",
-                   argv[i], ARCHIVE_MAX_NAME);
+      std::fprintf(
+          stderr,
+          "kvtool pack: %s: a member name must be 1 to %d printable ASCII characters; nothing written\n",
+          argv[i], ARCHIVE_MAX_NAME);
       return 1;
     }
     // The show finds only the first of two equal names; the second would be dead weight.
@@ -64,7 +65,8 @@ int cmd_pack(int argc, char** argv) {
       return 1;
     }
     if (!read_whole(argv[i], &m.data)) {
-      std::fprintf(stderr, "kvtool pack: cannot read %s: %s; nothing written\n", argv[i], std::strerror(errno));
+      std::fprintf(stderr, "kvtool pack: cannot read %s: %s; nothing written\n", argv[i],
+                   std::strerror(errno));
       return 1;
     }
     members.push_back(std::move(m));

@@ -60,10 +60,12 @@ int cmd_render(int argc, char** argv) {
       if (!has_value || !*value) return usage_error("--wav needs a file name");
       options.wav = value;
     } else if (std::strcmp(arg, "--fps") == 0) {
-      if (!parse_number(value, 1, 1000, n)) return usage_error("--fps needs a whole number of frames a second, 1 to 1000");
+      if (!parse_number(value, 1, 1000, n))
+        return usage_error("--fps needs a whole number of frames a second, 1 to 1000");
       options.fps = static_cast<int32_t>(n);
     } else if (std::strcmp(arg, "--frames") == 0) {
-      if (!parse_number(value, 1, 100000000, n)) return usage_error("--frames needs a whole number, 1 or more");
+      if (!parse_number(value, 1, 100000000, n))
+        return usage_error("--frames needs a whole number, 1 or more");
       options.frames = n;
     } else if (std::strcmp(arg, "--skip-to") == 0) {
       if (!has_value || !parse_position(value, options.skip_order, options.skip_row))
@@ -79,6 +81,7 @@ int cmd_render(int argc, char** argv) {
   }
   if (options.out.empty() && options.png_dir.empty() && options.wav.empty())
     return usage_error("nothing to write: pass --out FILE.avi (or .mp4, .webm), --png DIR and/or --wav FILE");
-  if (!options.out.empty() && options.out == options.wav) return usage_error("--out and --wav name the same file");
+  if (!options.out.empty() && options.out == options.wav)
+    return usage_error("--out and --wav name the same file");
   return render_run(options);
 }

@@ -23,8 +23,8 @@ int cmd_vbe_info(int argc, char** argv) {
     const uint8_t* info = vbe_mode_info.bytes;
     char masks[16] = "-";
     if (info[MODE_INFO_RED_MASK] | info[MODE_INFO_GREEN_MASK] | info[MODE_INFO_BLUE_MASK])
-      std::snprintf(masks, sizeof masks, "%u:%u:%u", info[MODE_INFO_RED_MASK],
-                    info[MODE_INFO_GREEN_MASK], info[MODE_INFO_BLUE_MASK]);
+      std::snprintf(masks, sizeof masks, "%u:%u:%u", info[MODE_INFO_RED_MASK], info[MODE_INFO_GREEN_MASK],
+                    info[MODE_INFO_BLUE_MASK]);
     char resolution[16];
     std::snprintf(resolution, sizeof resolution, "%ux%u", vbe_field16(info, MODE_INFO_WIDTH),
                   vbe_field16(info, MODE_INFO_HEIGHT));

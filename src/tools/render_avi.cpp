@@ -134,7 +134,8 @@ bool add_chunk(RenderAvi& avi, const char* tag, const void* data, uint32_t size)
   const int64_t padded = size + (size & 1);
   const int64_t final_size = avi.out.size + 8 + padded + 8 + static_cast<int64_t>(avi.index.size()) + 16;
   if (final_size > AVI_FILE_LIMIT) {
-    avi.out.error = avi.out.path + " would pass the 1 GiB an AVI file can hold; record fewer frames "
+    avi.out.error = avi.out.path +
+                    " would pass the 1 GiB an AVI file can hold; record fewer frames "
                     "(--frames, --skip-to) or at a lower --fps";
     return false;
   }
@@ -171,7 +172,8 @@ bool render_avi_video(RenderAvi& avi, const std::vector<uint8_t>& jpeg, int32_t 
   } else if (width != avi.width || height != avi.height) {
     if (avi.out.error.empty())
       avi.out.error = avi.out.path + ": the picture changed size from " + std::to_string(avi.width) + "x" +
-                      std::to_string(avi.height) + " to " + std::to_string(width) + "x" + std::to_string(height);
+                      std::to_string(avi.height) + " to " + std::to_string(width) + "x" +
+                      std::to_string(height);
     return false;
   }
   if (jpeg.empty()) {
@@ -193,7 +195,8 @@ bool render_avi_audio(RenderAvi& avi, const int16_t* samples, int32_t frames) {
     ok = add_chunk(avi, "01wb", samples, size);
   } else {
     std::vector<uint8_t> bytes(size);
-    for (int32_t i = 0; i < 2 * frames; ++i) le_put16(bytes.data() + 2 * i, static_cast<uint16_t>(samples[i]));
+    for (int32_t i = 0; i < 2 * frames; ++i)
+      le_put16(bytes.data() + 2 * i, static_cast<uint16_t>(samples[i]));
     ok = add_chunk(avi, "01wb", bytes.data(), size);
   }
   if (!ok) return false;
@@ -210,6 +213,7 @@ bool render_avi_finish(RenderAvi& avi) {
   if (!render_file_write(avi.out, idx1, 8) || !render_file_write(avi.out, avi.index.data(), avi.index.size()))
     return false;
   uint8_t header[HEADER_BYTES];
-  build_header(header, avi, static_cast<uint32_t>(avi.out.size - 8), static_cast<uint32_t>(index_at - avi.movi_at));
+  build_header(header, avi, static_cast<uint32_t>(avi.out.size - 8),
+               static_cast<uint32_t>(index_at - avi.movi_at));
   return render_file_patch(avi.out, 0, header, HEADER_BYTES) && render_file_close(avi.out);
 }

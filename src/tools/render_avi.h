@@ -12,13 +12,13 @@ inline constexpr int32_t RENDER_AUDIO_RATE = 44100;
 struct RenderAvi {
   RenderFile out;
   int32_t fps = 0;
-  int32_t width = 0;   // taken from the first frame
+  int32_t width = 0;  // taken from the first frame
   int32_t height = 0;
-  int64_t movi_at = 0;          // file offset of the "movi" identifier
-  std::vector<uint8_t> index;   // idx1 entries so far
+  int64_t movi_at = 0;         // file offset of the "movi" identifier
+  std::vector<uint8_t> index;  // idx1 entries so far
   uint32_t video_frames = 0;
   int64_t audio_frames = 0;
-  uint32_t largest_video = 0;   // largest chunk of each stream
+  uint32_t largest_video = 0;  // largest chunk of each stream
   uint32_t largest_audio = 0;
 };
 

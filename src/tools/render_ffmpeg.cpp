@@ -34,11 +34,12 @@ std::vector<std::string> render_ffmpeg_args(const std::string& input, const std:
                                             const std::string& container) {
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", input};
   if (container == "webm") {
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-deadline", "good",
-                             "-cpu-used", "4", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k"});
+    args.insert(args.end(),
+                {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-deadline", "good",
+                 "-cpu-used", "4", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k"});
   } else {
-    args.insert(args.end(), {"-c:v", "libx264", "-crf", "18", "-preset", "medium", "-pix_fmt", "yuv420p", "-c:a",
-                             "aac", "-b:a", "192k", "-movflags", "+faststart"});
+    args.insert(args.end(), {"-c:v", "libx264", "-crf", "18", "-preset", "medium", "-pix_fmt", "yuv420p",
+                             "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
   }
   // The output keeps a temporary name until it is complete, so the container
   // cannot be guessed from its extension.
@@ -46,7 +47,8 @@ std::vector<std::string> render_ffmpeg_args(const std::string& input, const std:
   return args;
 }
 
-int render_run_program(const std::string& program, const std::vector<std::string>& args, std::string& message) {
+int render_run_program(const std::string& program, const std::vector<std::string>& args,
+                       std::string& message) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -70,8 +72,10 @@ int render_run_program(const std::string& program, const std::vector<std::string
     }
   }
   if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 127) message = "can't run " + program;
-    else if (WEXITSTATUS(status) != 0) message = program + " failed with status " + std::to_string(WEXITSTATUS(status));
+    if (WEXITSTATUS(status) == 127)
+      message = "can't run " + program;
+    else if (WEXITSTATUS(status) != 0)
+      message = program + " failed with status " + std::to_string(WEXITSTATUS(status));
     return WEXITSTATUS(status);
   }
   message = program + " was ended by signal " + std::to_string(WTERMSIG(status));

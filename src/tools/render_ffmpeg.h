@@ -17,4 +17,5 @@ std::vector<std::string> render_ffmpeg_args(const std::string& input, const std:
 // Runs program with args (args[0] being the name it sees) and standard input
 // from /dev/null; its output goes where ours goes. Returns its exit status,
 // or -1 when it could not be started or was ended by a signal; message says why.
-int render_run_program(const std::string& program, const std::vector<std::string>& args, std::string& message);
+int render_run_program(const std::string& program, const std::vector<std::string>& args,
+                       std::string& message);

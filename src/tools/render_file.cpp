@@ -32,8 +32,10 @@ void remove_pending() {
   for (int kind = 1; kind <= 2; ++kind)
     for (int i = 0; i < PENDING_SLOTS; ++i)
       if (pending_used[i] == kind) {
-        if (kind == 1) unlink(pending[i]);
-        else rmdir(pending[i]);
+        if (kind == 1)
+          unlink(pending[i]);
+        else
+          rmdir(pending[i]);
         pending_used[i] = 0;
       }
 }
@@ -174,8 +176,8 @@ bool render_file_write(RenderFile& f, const void* data, size_t size) {
 
 bool render_file_patch(RenderFile& f, int64_t offset, const void* data, size_t size) {
   if (!f.error.empty() || !f.file) return false;
-  if (std::fseek(f.file, static_cast<long>(offset), SEEK_SET) != 0 || std::fwrite(data, 1, size, f.file) != size ||
-      std::fseek(f.file, 0, SEEK_END) != 0) {
+  if (std::fseek(f.file, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fwrite(data, 1, size, f.file) != size || std::fseek(f.file, 0, SEEK_END) != 0) {
     fail(f, "write", errno);
     return false;
   }

@@ -43,8 +43,8 @@ namespace {
 
 // One pass of libpng's in-memory writer; size is the room given, and comes
 // back as what was written or, when the room was short, what is needed.
-bool encode(const uint8_t* rgb, int32_t width, int32_t height, std::vector<uint8_t>& bytes, png_alloc_size_t& size,
-            std::string& message) {
+bool encode(const uint8_t* rgb, int32_t width, int32_t height, std::vector<uint8_t>& bytes,
+            png_alloc_size_t& size, std::string& message) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -80,7 +80,8 @@ bool render_png_frame(RenderPngs& pngs, const uint8_t* rgb, int32_t width, int32
     return false;
   }
   RenderFile file;
-  if (!render_file_open(file, name) || !render_file_write(file, bytes.data(), size) || !render_file_commit(file)) {
+  if (!render_file_open(file, name) || !render_file_write(file, bytes.data(), size) ||
+      !render_file_commit(file)) {
     pngs.error = file.error;
     render_file_discard(file);
     return false;

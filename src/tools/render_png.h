@@ -7,9 +7,9 @@
 
 struct RenderPngs {
   std::string dir;
-  int64_t count = 0;  // frames written so far
+  int64_t count = 0;     // frames written so far
   bool created = false;  // the folder was made by this run
-  std::string error;  // the first failure; empty while all is well
+  std::string error;     // the first failure; empty while all is well
 };
 
 // The folder is created when it is missing (its parent must exist).

@@ -34,11 +34,13 @@ int format_line(char* out, size_t size, const RenderProgress& p, double now, int
   const double elapsed = now - p.start;
   const double fps = elapsed > 0 ? static_cast<double>(shown) / elapsed : 0;
   double done = render_song_fraction(order, row);
-  if (p.frame_limit > 0 && recording) done = std::max(done, static_cast<double>(written) / static_cast<double>(p.frame_limit));
+  if (p.frame_limit > 0 && recording)
+    done = std::max(done, static_cast<double>(written) / static_cast<double>(p.frame_limit));
   char left[32];
   format_time(left, sizeof left, done > 0 ? elapsed * (1 - done) / done : -1);
   return std::snprintf(out, size, "%s: %lld frames written, song %02d:%02d, %.0f fps, %s left",
-                       recording ? "render" : "skipping", static_cast<long long>(written), order, row, fps, left);
+                       recording ? "render" : "skipping", static_cast<long long>(written), order, row, fps,
+                       left);
 }
 
 }  // namespace
@@ -87,12 +89,15 @@ void render_progress_end(RenderProgress& p, int64_t shown, int64_t written, int3
   char took[32];
   format_time(took, sizeof took, elapsed);
   char line[160];
-  const int n = std::snprintf(line, sizeof line, "render: %lld frames written, song %02d:%02d, %.0f fps, took %s",
-                              static_cast<long long>(written), order, row,
-                              elapsed > 0 ? static_cast<double>(shown) / elapsed : 0.0, took);
+  const int n =
+      std::snprintf(line, sizeof line, "render: %lld frames written, song %02d:%02d, %.0f fps, took %s",
+                    static_cast<long long>(written), order, row,
+                    elapsed > 0 ? static_cast<double>(shown) / elapsed : 0.0, took);
   // On a terminal the show's closing text ends without a line break.
-  if (p.line_open) std::fprintf(stderr, "\r%s%*s\n", line, std::max(0, p.width - n), "");
-  else std::fprintf(stderr, "%s%s\n", p.terminal ? "\n" : "", line);
+  if (p.line_open)
+    std::fprintf(stderr, "\r%s%*s\n", line, std::max(0, p.width - n), "");
+  else
+    std::fprintf(stderr, "%s%s\n", p.terminal ? "\n" : "", line);
   p.line_open = false;
   std::fflush(stderr);
 }

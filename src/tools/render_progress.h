@@ -5,8 +5,8 @@
 #include <cstdint>
 
 struct RenderProgress {
-  bool terminal = false;    // rewrite one line in place
-  double start = 0;         // seconds on a steady clock
+  bool terminal = false;  // rewrite one line in place
+  double start = 0;       // seconds on a steady clock
   double last_print = 0;
   int64_t frame_limit = 0;  // frames asked for; 0 when the song decides
   int width = 0;            // characters of the line last printed in place

@@ -39,11 +39,11 @@ struct Session {
   RenderPngs pngs;
   RenderProgress progress;
 
-  int64_t shown = 0;         // frames the show presented
-  int64_t written = 0;       // frames written
-  bool recording = false;    // the skip target has been reached
-  bool audio_due = false;    // the next display period's sound belongs to a written frame
-  bool done = false;         // the last frame is written, or writing failed
+  int64_t shown = 0;       // frames the show presented
+  int64_t written = 0;     // frames written
+  bool recording = false;  // the skip target has been reached
+  bool audio_due = false;  // the next display period's sound belongs to a written frame
+  bool done = false;       // the last frame is written, or writing failed
   bool failed = false;
   SongPosition last{0, 0};
 };
@@ -60,7 +60,8 @@ void stop_show(Session& s) {
 
 void write_frame(Session& s, const uint8_t* rgb, int width, int height) {
   bool ok = true;
-  if (s.want_avi) ok = render_avi_video(s.avi, jpeg_encode_rgb(width, height, rgb, s.jpeg_quality), width, height);
+  if (s.want_avi)
+    ok = render_avi_video(s.avi, jpeg_encode_rgb(width, height, rgb, s.jpeg_quality), width, height);
   if (ok && s.want_png) ok = render_png_frame(s.pngs, rgb, width, height);
   if (!ok) {
     s.failed = true;
@@ -80,7 +81,8 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
   // The position this frame was drawn for.
   s.last = music_position();
   if (!s.recording && !s.done)
-    s.recording = !s.opt.skip || render_position_reached(s.last.order, s.last.row, s.opt.skip_order, s.opt.skip_row);
+    s.recording =
+        !s.opt.skip || render_position_reached(s.last.order, s.last.row, s.opt.skip_order, s.opt.skip_row);
   if (s.recording && !s.done) write_frame(s, rgb, width, height);
   render_progress_frame(s.progress, s.shown, s.written, s.last.order, s.last.row, s.recording);
 }
@@ -118,7 +120,8 @@ void report_errors(const Session& s) {
 }
 
 bool open_outputs(Session& s) {
-  if (s.want_avi && !render_avi_open(s.avi, s.container == RENDER_AVI ? s.opt.out : s.opt.out + ".avi", s.opt.fps))
+  if (s.want_avi &&
+      !render_avi_open(s.avi, s.container == RENDER_AVI ? s.opt.out : s.opt.out + ".avi", s.opt.fps))
     return false;
   if (s.want_wav && !render_wav_open(s.wav, s.opt.wav)) return false;
   if (s.want_png && !render_png_open(s.pngs, s.opt.png_dir)) return false;
@@ -137,7 +140,8 @@ bool encode_with_ffmpeg(Session& s, const std::string& ffmpeg) {
   std::fprintf(stderr, "kvtool render: encoding %s with ffmpeg\n", s.opt.out.c_str());
   std::string message;
   const int status = render_run_program(
-      ffmpeg, render_ffmpeg_args(s.avi.out.temp, target, s.container == RENDER_WEBM ? "webm" : "mp4"), message);
+      ffmpeg, render_ffmpeg_args(s.avi.out.temp, target, s.container == RENDER_WEBM ? "webm" : "mp4"),
+      message);
   render_file_discard(s.avi.out);
   if (status != 0) {
     report("can't write " + s.opt.out + ": " + message);
@@ -185,7 +189,8 @@ int render_run(const RenderOptions& options) {
   if (s.container == RENDER_MP4 || s.container == RENDER_WEBM) {
     ffmpeg = render_find_program("ffmpeg");
     if (ffmpeg.empty()) {
-      report("writing " + options.out + " needs ffmpeg, which is not on the PATH; install it "
+      report("writing " + options.out +
+             " needs ffmpeg, which is not on the PATH; install it "
              "(Debian: apt-get install ffmpeg) or write an .avi");
       return 1;
     }
@@ -212,8 +217,9 @@ int render_run(const RenderOptions& options) {
   if (s.written == 0) {
     char position[32];
     std::snprintf(position, sizeof position, "%d:%d", options.skip_order, options.skip_row);
-    report(options.skip ? std::string("the show ended before the song reached ") + position + "; nothing was written"
-                        : std::string("the show ended before its first frame; nothing was written"));
+    report(options.skip
+               ? std::string("the show ended before the song reached ") + position + "; nothing was written"
+               : std::string("the show ended before its first frame; nothing was written"));
     discard_all(s);
     return 1;
   }

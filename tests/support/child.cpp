@@ -34,7 +34,8 @@ int temp_fd() {
 ChildResult wait_child(pid_t pid, int out_fd, int err_fd) {
   ChildResult r;
   int st = 0;
-  while (waitpid(pid, &st, 0) < 0) {}
+  while (waitpid(pid, &st, 0) < 0) {
+  }
   if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
   r.out = slurp_fd(out_fd);

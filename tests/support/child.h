@@ -8,10 +8,10 @@
 #include <vector>
 
 struct ChildResult {
-  int status = -1;     // exit status, or -1 when it did not exit normally
-  int signal = 0;      // the signal that ended it, if any
-  std::string out;     // everything written to standard output
-  std::string err;     // everything written to standard error
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  int signal = 0;   // the signal that ended it, if any
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
 };
 
 // Forks; the child changes to dir (when not empty), runs fn with stdout and

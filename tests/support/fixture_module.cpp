@@ -46,7 +46,8 @@ XmSong fixture_song(const FixtureModule& m) {
   for (int p = 0; p < m.orders; ++p) {
     XmPattern pat = xm_pattern(m.rows, m.channels);
     pat.rows[0][0] = XmCell{static_cast<uint8_t>(XM_NOTE_C4 + p % 12), 1, 0, 0, 0};
-    if (m.rows > 1) pat.rows[static_cast<size_t>(m.rows / 2)][1] = XmCell{XM_NOTE_C4, 2, XM_VOL_SET + 32, 0, 0};
+    if (m.rows > 1)
+      pat.rows[static_cast<size_t>(m.rows / 2)][1] = XmCell{XM_NOTE_C4, 2, XM_VOL_SET + 32, 0, 0};
     song.patterns.push_back(pat);
     song.orders.push_back(static_cast<uint8_t>(p));
   }
@@ -67,7 +68,9 @@ void write_fixture_module(const std::string& path, const FixtureModule& m) {
 
 int64_t fixture_frames_per_row(const FixtureModule& m) { return int64_t{m.speed} * (110250 / m.bpm); }
 
-int64_t fixture_row_start_frame(const FixtureModule& m, int64_t step) { return step * fixture_frames_per_row(m); }
+int64_t fixture_row_start_frame(const FixtureModule& m, int64_t step) {
+  return step * fixture_frames_per_row(m);
+}
 
 void fixture_position_at(const FixtureModule& m, int64_t step, int& order, int& row) {
   const int64_t first_pass = int64_t{m.orders} * m.rows;

@@ -9,11 +9,11 @@
 #include "content/xm_writer.h"
 
 struct FixtureModule {
-  int orders = 4;     // order i plays pattern i
-  int rows = 16;      // rows per pattern
-  int speed = 6;      // ticks per row
-  int bpm = 125;      // 110250 / bpm frames per tick at 44100 Hz
-  int restart = 0;    // order position the song wraps to
+  int orders = 4;   // order i plays pattern i
+  int rows = 16;    // rows per pattern
+  int speed = 6;    // ticks per row
+  int bpm = 125;    // 110250 / bpm frames per tick at 44100 Hz
+  int restart = 0;  // order position the song wraps to
   int channels = 4;
 };
 
