@@ -22,3 +22,8 @@ int32_t clock_advance(float& accumulator, float step) {
 void frame_clock_tick() {
   FrameClock.store(clock_advance(clock_accumulator, clock_step), std::memory_order_release);
 }
+
+void frame_clock_reset() {
+  clock_accumulator = 0.0f;
+  FrameClock.store(0, std::memory_order_release);
+}

@@ -24,3 +24,7 @@ int32_t clock_advance(float& accumulator, float step);
 // The display-synchronised callback: runs on the audio thread, so it takes
 // no locks and allocates nothing.
 void frame_clock_tick();
+
+// The clock and its accumulator back to 0, as before the music started; only
+// while the callback cannot run (the kit stopped or paused).
+void frame_clock_reset();

@@ -4,13 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "assets/archive.h"
 #include "assets/catalogue.h"
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/vbe.h"
+#include "effects/scenes.h"
 #include "platform/host/console.h"
+#include "show/clock.h"
 #include "show/fade.h"
 #include "show/music.h"
 #include "show/show.h"
@@ -28,7 +32,9 @@ const char CLOSING_TEXT[] =
     "http://www.example.org/groups/tessel/\n"
     "http://morrow.example.org/";
 
-void start_up() {
+}  // namespace
+
+void show_start_up() {
   std::printf("%s\n", BANNER);
   vbe_open();
   frame_buffers_alloc();
@@ -47,6 +53,15 @@ void start_up() {
   music_start();
 }
 
+void show_frame() {
+  fade_step();
+  timeline_step();
+  fade_apply();
+  lfb_present(25600, FRAME_BYTES, target_frame);
+}
+
+namespace {
+
 // Free-running: the pace comes from the FrameClock and the song position,
 // never from the number of frames drawn.
 void frame_loop() {
@@ -55,30 +70,38 @@ void frame_loop() {
   for (;;) {
     if (last_position >= SHOW_END_POSITION) break;
     if (console_key_waiting() && console_read_key() == KEY_ESCAPE) stop = true;
-    fade_step();
-    timeline_step();
-    fade_apply();
-    lfb_present(25600, FRAME_BYTES, target_frame);
+    show_frame();
     host_frame_presented();
     last_position = music_position().order & 0xFF;
     if (stop) break;  // the frame in which Escape was read has been shown
   }
 }
 
-void shut_down() {
+}  // namespace
+
+void show_shut_down() {
   music_stop();
   vbe_close();
   std::fputs(CLOSING_TEXT, stdout);
   std::fflush(stdout);
 }
 
-}  // namespace
+void show_rewind() {
+  timeline_reset();
+  fade_reset();
+  effects_reset_state();
+  frame_clock_reset();
+  for (FrameBuffer* f : {main_frame, spare_frame_b, spare_frame_a})
+    if (f) std::memset(f, 0, FRAME_BYTES);
+  target_frame = main_frame;
+  vga_set_palette(base_palette, 0, 256);
+}
 
 int korvane_run(const HostConfig& config) {
   host_configure(config);
-  start_up();
+  show_start_up();
   frame_loop();
-  shut_down();
+  show_shut_down();
   return 0;
 }
 

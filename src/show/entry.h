@@ -14,3 +14,20 @@ int korvane_main();
 // describes: the offline renderer and the end-to-end tests run it offscreen
 // in virtual time, watching every presented frame through the hook.
 int korvane_run(const HostConfig& config);
+
+// The parts korvane_run is made of, for a tool that drives the frames itself.
+// Start-up: the banner, the data, the screen mode, the music playing.
+void show_start_up();
+// One frame: the fade and timeline steps at the song position and clock of
+// now, the fade applied and the frame presented to the screen (the monitor
+// shows it at host_frame_presented).
+void show_frame();
+// Shutdown: the music stopped, text mode, the closing text.
+void show_shut_down();
+
+// The show's state as start-up leaves it before the first frame: timeline
+// and fade cursors, scene and effect accumulators, the frame clock, the three
+// frame buffers cleared and the base palette set. A replay from the top
+// starts here after restarting the music; the timer callback must not run
+// meanwhile.
+void show_rewind();

@@ -15,7 +15,6 @@
 #include "display/present.h"
 #include "display/vbe.h"
 #include "effects/blit.h"
-#include "effects/layers.h"
 #include "effects/scenes.h"
 #include "platform/host/console.h"
 #include "platform/host/host.h"
@@ -26,6 +25,7 @@
 #include "show/timeline.h"
 #include "tools/bench_child.h"
 #include "tools/bench_measure.h"
+#include "tools/show_names.h"
 
 namespace {
 
@@ -156,14 +156,6 @@ void frame_run(void*) {
   lfb_present(25600, FRAME_BYTES, target_frame);
 }
 
-const char* scene_name(SceneFn scene) {
-  if (scene == scene_mask_wipe) return "mask wipe";
-  if (scene == scene_band_wipe) return "band wipe";
-  if (scene == scene_title_overlay) return "title overlay";
-  if (scene == layer_effect1) return "layer effect 1";
-  return "none";
-}
-
 // The passes beside the blits: the scene's mix, a wipe that visits every
 // pixel, and the copy to the screen.
 double frame_extra_passes() {
@@ -195,7 +187,7 @@ void probe_frame(void* ctx, const uint8_t*, int, int) {
     r.param = timeline_param;
     r.fade_mode = fade_mode;
     r.fade_level = fade_level;
-    std::snprintf(r.scene, sizeof r.scene, "%s", scene_name(timeline_scene));
+    std::snprintf(r.scene, sizeof r.scene, "%s", show_scene_name(timeline_scene));
   }
   // Nothing left to measure: the show reads Escape at its next frame.
   if ((s.next == PROBE_COUNT || ++s.frames >= MAX_FRAMES) && !s.stopped) {
@@ -229,10 +221,9 @@ bool bench_frames(BenchReport& report, double budget_ms) {
       continue;
     }
     BenchRow row = bench_floor_row(name, r.us, r.samples, r.passes, report.floor_us, std::nan(""), true);
-    static const char* const FADES[] = {"brightness", "wipe above", "wipe from"};
     char note[160];
     std::snprintf(note, sizeof note, "%s 0x%02X, %s %d", r.scene, static_cast<unsigned>(r.param & 0xFF),
-                  r.fade_mode >= 0 && r.fade_mode <= 2 ? FADES[r.fade_mode] : "fade", r.fade_level);
+                  show_fade_mode_name(r.fade_mode), r.fade_level);
     row.note = note;
     // A song whose patterns are shorter passes the position between two frames.
     if (r.order != FRAME_PROBES[i].order || r.row != FRAME_PROBES[i].row) {

@@ -40,6 +40,9 @@ const ToolCommand tool_commands[] = {
     {"test-pattern", "", "write the 2048x2048 checkerboard test pattern to test.raw in the current directory",
      cmd_test_pattern},
     {"vbe-info", "", "list the emulated card's VBE version, video memory and modes", cmd_vbe_info},
+    {"watch", "[--data DIR] [--start ORDER:ROW] [--paused]",
+     "play the show in a window with keys to pause, seek, step, show a heads-up display and save the screen",
+     cmd_watch},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

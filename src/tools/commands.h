@@ -32,3 +32,4 @@ int cmd_render(int argc, char** argv);
 int cmd_screen_test(int argc, char** argv);
 int cmd_test_pattern(int argc, char** argv);
 int cmd_vbe_info(int argc, char** argv);
+int cmd_watch(int argc, char** argv);

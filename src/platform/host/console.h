@@ -8,6 +8,13 @@ inline constexpr int KEY_BACKSPACE = 8;
 inline constexpr int KEY_TAB = 9;
 inline constexpr int KEY_ENTER = 13;
 inline constexpr int KEY_ESCAPE = 27;  // also closing the window
+// Keys for which getch() returned 0 and then the key's scan code arrive as
+// one number: 0x100 plus the scan code.
+inline constexpr int KEY_HOME = 0x147;
+inline constexpr int KEY_UP = 0x148;
+inline constexpr int KEY_LEFT = 0x14B;
+inline constexpr int KEY_RIGHT = 0x14D;
+inline constexpr int KEY_DOWN = 0x150;
 
 // Writes one character to standard output at once; it lands in order with
 // everything printed through stdio before it (progress dots).

@@ -21,7 +21,7 @@ HostConfig host_headless(double display_hz) {
 
 void host_configure(const HostConfig& c) {
   config = c;
-  monitor_configure({c.monitor, c.display_hz, c.on_frame, c.ctx});
+  monitor_configure({c.monitor, c.display_hz, c.on_frame, c.overlay, c.ctx, c.screenshot_dir});
   const bool virtual_time = c.time == KitTime::VIRTUAL;
   console_set_sources(monitor_pump_events, virtual_time);
   card_set_hooks(
@@ -36,4 +36,15 @@ double host_display_hz() { return monitor_display_hz(); }
 void host_frame_presented() {
   monitor_frame();
   if (config.time == KitTime::VIRTUAL) kit_virtual_advance();
+}
+
+void host_frame_held() {
+  monitor_frame();
+  if (config.time == KitTime::REAL && monitor_is_window()) {
+    double hz = host_display_hz();
+    if (hz <= 0) hz = 70;
+    // Half a period: the monitor shows at most one frame a period, so the
+    // held screen still refreshes at the display rate.
+    monitor_pump_events(static_cast<int>(500 / hz) + 1);
+  }
 }

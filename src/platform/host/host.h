@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/host/monitor.h"
 
@@ -20,7 +21,12 @@ struct HostConfig {
   // Virtual time only: every mixed audio frame, 44100 Hz interleaved stereo
   // int16; null discards them.
   void (*on_audio)(void* ctx, const int16_t* samples, int frames) = nullptr;
+  // Drawn by the monitor over its view of every frame (a heads-up display),
+  // never into the card's memory.
+  void (*overlay)(void* ctx, uint8_t* rgb, int width, int height) = nullptr;
   void* ctx = nullptr;
+  // Where F12 saves the monitor's view; empty for the current folder.
+  std::string screenshot_dir;
 };
 
 // The headless machine of the offline renderer, the benchmarks and the
@@ -41,3 +47,9 @@ double host_display_hz();
 // monitor shows (or captures) the screen and, in virtual time, the kit
 // advances by exactly one display period.
 void host_frame_presented();
+
+// The frame loop is held (paused): the monitor shows the screen as it stands
+// again, overlay redrawn, and time does not move on. In real time the call
+// then waits up to half a display period for the window's input, so that a
+// held loop neither spins nor keeps a key waiting.
+void host_frame_held();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/console.h"
+#include "platform/host/screenshot.h"
 #include "platform/pc/card_state.h"
 #include "platform/pc/scanout.h"
 
@@ -30,6 +31,9 @@ struct Monitor {
   int tex_height = 0;
   bool showing = false;  // the texture holds a picture (not text mode)
   std::vector<uint8_t> rgb;
+  int view_width = 0;  // the picture rgb holds; 0 before the first one
+  int view_height = 0;
+  std::string title = "korvane";
   bool pace = false;  // vsync did not hold the last present back
   Uint64 next_due = 0;
   double window_hz = 0;  // the refresh rate of the window's display, 0 when unknown
@@ -61,8 +65,9 @@ void open_window() {
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 2 * VIEW_WIDTH &&
       desktop.h >= 2 * VIEW_HEIGHT + 64)
     scale = 2;
-  mon.win = SDL_CreateWindow("korvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, VIEW_WIDTH * scale,
-                             VIEW_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  mon.win =
+      SDL_CreateWindow(mon.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, VIEW_WIDTH * scale,
+                       VIEW_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!mon.win) window_failed("creating the window");
   mon.ren = SDL_CreateRenderer(mon.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!mon.ren) mon.ren = SDL_CreateRenderer(mon.win, -1, SDL_RENDERER_SOFTWARE);
@@ -96,13 +101,16 @@ void redraw() {
   SDL_RenderPresent(mon.ren);
 }
 
-// The scan-out into mon.rgb; false in text mode.
+// The scan-out into mon.rgb with the overlay drawn over it; false in text mode.
 bool capture(ScanoutSize* size) {
   *size = scanout_size();
   const size_t bytes = size_t{static_cast<uint32_t>(size->width)} * static_cast<uint32_t>(size->height) * 3;
   if (bytes == 0) return false;
   if (mon.rgb.size() < bytes) mon.rgb.resize(bytes);
   scanout_render(mon.rgb.data(), mon.rgb.size());
+  if (setup.overlay) setup.overlay(setup.ctx, mon.rgb.data(), size->width, size->height);
+  mon.view_width = size->width;
+  mon.view_height = size->height;
   return true;
 }
 
@@ -124,7 +132,8 @@ void show_in_window() {
 
 void show_offscreen() {
   ScanoutSize size;
-  if (!capture(&size)) return;
+  mon.showing = capture(&size);
+  if (!mon.showing) return;
   if (setup.on_frame) setup.on_frame(setup.ctx, mon.rgb.data(), size.width, size.height);
 }
 
@@ -156,6 +165,19 @@ void handle(const SDL_Event& e) {
         console_push_key(KEY_BACKSPACE);
       } else if (sym == SDLK_TAB) {
         console_push_key(KEY_TAB);
+      } else if (sym == SDLK_F12) {
+        if (!e.key.repeat) monitor_save_view();
+      } else {
+        // Keys without a character: what getch() gave after its 0.
+        static constexpr struct {
+          SDL_Keycode sym;
+          int key;
+        } EXTENDED[] = {
+            {SDLK_HOME, KEY_HOME},   {SDLK_UP, KEY_UP},     {SDLK_LEFT, KEY_LEFT},
+            {SDLK_RIGHT, KEY_RIGHT}, {SDLK_DOWN, KEY_DOWN},
+        };
+        for (const auto& x : EXTENDED)
+          if (sym == x.sym) console_push_key(x.key);
       }
       break;
     }
@@ -187,6 +209,7 @@ void monitor_mode_changed(bool graphics) {
     mon.open = false;
     mon.window = false;
     mon.showing = false;
+    mon.view_width = mon.view_height = 0;
   }
 }
 
@@ -205,6 +228,29 @@ bool monitor_pump_events(int timeout_ms) {
 }
 
 void monitor_configure(const MonitorSetup& s) { setup = s; }
+
+void monitor_set_title(const char* title) {
+  if (!title || mon.title == title) return;
+  mon.title = title;
+  if (mon.win) SDL_SetWindowTitle(mon.win, title);
+}
+
+bool monitor_save_view(std::string* saved) {
+  if (!mon.open || !mon.showing || mon.view_width == 0) {
+    std::fprintf(stderr, "%s: no picture on the screen to save\n", program_invocation_short_name);
+    return false;
+  }
+  std::string path, error;
+  if (!screenshot_save(setup.screenshot_dir, mon.rgb.data(), mon.view_width, mon.view_height, &path,
+                       &error)) {
+    std::fprintf(stderr, "%s: can't save the screen: %s\n", program_invocation_short_name, error.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "%s: saved the screen as %s (%dx%d)\n", program_invocation_short_name, path.c_str(),
+               mon.view_width, mon.view_height);
+  if (saved) *saved = path;
+  return true;
+}
 
 double monitor_display_hz() {
   if (setup.display_hz > 0) return setup.display_hz;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class MonitorKind { WINDOW, OFFSCREEN };
 
@@ -13,7 +14,12 @@ struct MonitorSetup {
   double display_hz = 0;
   // Offscreen: called with the monitor's view after every presented frame.
   void (*on_frame)(void* ctx, const uint8_t* rgb, int width, int height) = nullptr;
+  // Drawn over the view after every scan-out, before it is shown or handed
+  // to on_frame: the picture is the monitor's copy, never the card's memory.
+  void (*overlay)(void* ctx, uint8_t* rgb, int width, int height) = nullptr;
   void* ctx = nullptr;
+  // The folder F12 saves the view into; empty for the current one.
+  std::string screenshot_dir;
 };
 void monitor_configure(const MonitorSetup& setup);
 
@@ -43,9 +49,18 @@ bool monitor_is_open();
 bool monitor_is_window();
 
 // Handles pending window events (keys into the console's queue, Alt+Enter,
-// closing, redraws); waits up to timeout_ms for the first one. Returns false
-// at once when no window is open.
+// F12, closing, redraws); waits up to timeout_ms for the first one. Returns
+// false at once when no window is open.
 bool monitor_pump_events(int timeout_ms);
+
+// The window's title (kept for a window that opens later).
+void monitor_set_title(const char* title);
+
+// What F12 does: the last view shown, overlay and all, saved as
+// korvane_0001.png (the first free number) in the screenshot folder, and a
+// line on the error output saying where or why not. False when nothing is
+// on the screen or the file could not be written; *saved names the file.
+bool monitor_save_view(std::string* saved = nullptr);
 
 // SDL falls back to drivers that show nothing ("offscreen", "dummy") when no
 // display is reachable; the monitor takes one only when SDL_VIDEODRIVER asks

@@ -28,3 +28,5 @@ void audio_sleep_ms(int32_t milliseconds);
 // Pauses the SDL device; once it returns the render function is not called
 // until the device is resumed.
 void audio_sdl_pause();
+// The frames of the device's buffer: how far the heard audio trails the mixed.
+int32_t audio_sdl_buffer_frames();

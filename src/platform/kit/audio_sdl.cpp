@@ -57,3 +57,5 @@ void audio_sdl_close() {
 void audio_sdl_pause() {
   if (device) SDL_PauseAudioDevice(device, 1);
 }
+
+int32_t audio_sdl_buffer_frames() { return device ? device_queued : 0; }

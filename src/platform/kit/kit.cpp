@@ -20,6 +20,11 @@
 struct KitModule {
   KitPlayer* player = nullptr;
   bool played = false;  // has been played before: rewind before the next play
+  // The file, kept so that a restart plays from a fresh load; and what it is,
+  // noted at load, before any thread renders it.
+  std::vector<uint8_t> bytes;
+  KitModuleInfo info{};
+  std::vector<int32_t> order_rows;
 };
 
 namespace {
@@ -32,14 +37,14 @@ struct KitState {
   KitModule* playing = nullptr;
   KitPlayHandle handle = 0;       // the handle of the current or last play
   KitPlayHandle last_handle = 0;  // handles count up from 1
+  bool paused = false;            // the play is held (the main flow's own flag)
 
   // Touched only by whichever thread renders while a module plays (the audio
   // thread in real time, the caller in virtual time); set up before the
   // device starts and read again after it stops.
   KitStampRing stamps;
   int64_t rendered = 0;
-  int64_t fired = 0;
-  int64_t virtual_period = 0;
+  int64_t fired = 0;  // display periods whose callback has run
   std::vector<int16_t> virtual_buffer;
   KitChunkObserver observer = nullptr;
   void* observer_ctx = nullptr;
@@ -54,6 +59,7 @@ std::atomic<int32_t> period_ticks{KIT_TIMER_HZ / 70};
 std::atomic<uint64_t> published_position{0};
 std::atomic<int64_t> frames_mixed{0};
 std::atomic<int64_t> frames_heard{0};
+std::atomic<int64_t> periods_fired{0};
 
 void publish_position(int32_t order, int32_t row) {
   const uint64_t packed = (uint64_t{static_cast<uint32_t>(order)} << 32) | static_cast<uint32_t>(row);
@@ -91,8 +97,32 @@ void pull(int16_t* out, int32_t frames, int32_t queued) {
                                           period_ticks.load(std::memory_order_relaxed));
   while (kit.fired < due) {
     ++kit.fired;
+    periods_fired.store(kit.fired, std::memory_order_release);
     if (display) display();
   }
+}
+
+// One display period on the calling thread: mixes what of it is not mixed
+// yet (all of it, in virtual time), hands that to the host when asked, and
+// calls the callback once.
+void advance_period(bool to_host) {
+  const int32_t rate = kit.settings.mix_rate;
+  const int64_t end = kit_period_end_frame(kit.fired + 1, rate, period_ticks.load(std::memory_order_relaxed));
+  const auto frames = static_cast<int32_t>(end > kit.rendered ? end - kit.rendered : 0);
+  if (frames > 0) {
+    kit.virtual_buffer.resize(2 * static_cast<size_t>(frames));
+    mix(kit.virtual_buffer.data(), frames, 0);
+    if (to_host && host.on_audio) host.on_audio(host.ctx, kit.virtual_buffer.data(), frames);
+  } else {
+    // Everything was mixed already (a real-time device ran ahead of the
+    // listener): what was mixed now counts as heard.
+    const KitStamp now = kit_stamps_at(kit.stamps, kit.rendered);
+    publish_position(now.order, now.row);
+    frames_heard.store(kit.rendered, std::memory_order_release);
+  }
+  ++kit.fired;
+  periods_fired.store(kit.fired, std::memory_order_release);
+  if (void (*display)() = display_callback.load(std::memory_order_acquire)) display();
 }
 
 void need_init() {
@@ -102,6 +132,27 @@ void need_init() {
 void stop_device() {
   if (kit.device == KIT_DEVICE_SDL) audio_sdl_pause();
   if (kit.device == KIT_DEVICE_SILENT) audio_silent_stop();
+}
+
+void start_device() {
+  if (kit.device == KIT_DEVICE_SDL) audio_sdl_resume();
+  if (kit.device == KIT_DEVICE_SILENT) audio_silent_start(kit.settings.mix_rate, KIT_CHUNK_FRAMES, pull);
+}
+
+void need_play(KitPlayHandle handle) {
+  if (handle == 0 || handle != kit.handle || !kit.playing) kit_error("invalid play handle");
+}
+
+// The counters and stamps of a play that starts now at the player's position.
+void start_counting(KitPlayer* player) {
+  kit.rendered = 0;
+  kit.fired = 0;
+  const KitPlayStatus start = kit_player_position(player);
+  kit_stamps_reset(kit.stamps, start.order, start.row);
+  publish_position(start.order, start.row);
+  frames_mixed.store(0);
+  frames_heard.store(0);
+  periods_fired.store(0);
 }
 
 // Reads a whole file; false with a message when it cannot.
@@ -175,13 +226,16 @@ KitModule* kit_load_module(const char* path) {
   if (!player) kit_error((name + ": not a module that can be played (" + why + ")").c_str());
   auto* module = new KitModule;
   module->player = player;
+  module->info = kit_player_info(player);
+  module->order_rows = kit_player_order_rows(player);
+  module->bytes = std::move(bytes);
   kit.modules.push_back(module);
   return module;
 }
 
 KitModuleInfo kit_module_info(const KitModule* module) {
   if (!module) kit_error("no module");
-  return kit_player_info(module->player);
+  return module->info;
 }
 
 void kit_set_timer_callback(int32_t sync_ticks, void (*display)()) {
@@ -198,17 +252,10 @@ KitPlayHandle kit_play_module(KitModule* module) {
   if (module->played) kit_player_rewind(module->player);
   module->played = true;
   kit.playing = module;
-  kit.rendered = 0;
-  kit.fired = 0;
-  kit.virtual_period = 0;
-  const KitPlayStatus start = kit_player_position(module->player);
-  kit_stamps_reset(kit.stamps, start.order, start.row);
-  publish_position(start.order, start.row);
-  frames_mixed.store(0);
-  frames_heard.store(0);
+  kit.paused = false;
+  start_counting(module->player);
   kit.handle = ++kit.last_handle;
-  if (kit.device == KIT_DEVICE_SDL) audio_sdl_resume();
-  if (kit.device == KIT_DEVICE_SILENT) audio_silent_start(kit.settings.mix_rate, KIT_CHUNK_FRAMES, pull);
+  start_device();
   return kit.handle;
 }
 
@@ -219,9 +266,71 @@ KitPlayStatus kit_get_play_status(KitPlayHandle handle) {
 }
 
 void kit_stop_module(KitPlayHandle handle) {
-  if (handle == 0 || handle != kit.handle || !kit.playing) kit_error("invalid play handle");
-  stop_device();
+  need_play(handle);
+  if (!kit.paused) stop_device();
   kit.playing = nullptr;
+  kit.paused = false;
+}
+
+KitPlayHandle kit_current_play() { return kit.playing ? kit.handle : 0; }
+
+void kit_pause(KitPlayHandle handle, bool paused) {
+  need_play(handle);
+  if (paused == kit.paused) return;
+  kit.paused = paused;
+  // Stopping the device waits for a pull in progress, so from here until it
+  // starts again the render state belongs to this thread.
+  if (paused)
+    stop_device();
+  else
+    start_device();
+}
+
+bool kit_paused(KitPlayHandle handle) {
+  need_play(handle);
+  return kit.paused;
+}
+
+void kit_restart(KitPlayHandle handle, int32_t order, int32_t row) {
+  need_play(handle);
+  KitModule* module = kit.playing;
+  std::string why;
+  KitPlayer* fresh = kit_player_load(module->bytes.data(), module->bytes.size(), &why);
+  if (!fresh) kit_error(("module reload failed (" + why + ")").c_str());
+  if ((order != 0 || row != 0) && !kit_player_seek(fresh, order, row)) {
+    kit_player_free(fresh);
+    kit_error("no such song position");
+  }
+  if (!kit.paused) stop_device();
+  kit_player_free(module->player);
+  module->player = fresh;
+  start_counting(fresh);
+  if (!kit.paused) start_device();
+}
+
+void kit_step(KitPlayHandle handle) {
+  need_play(handle);
+  if (!kit.paused) kit_error("a play must be paused to be stepped");
+  advance_period(false);
+}
+
+int64_t kit_display_periods() { return periods_fired.load(std::memory_order_acquire); }
+
+KitModuleInfo kit_play_info(KitPlayHandle handle) {
+  need_play(handle);
+  return kit.playing->info;
+}
+
+int32_t kit_play_order_rows(KitPlayHandle handle, int32_t order) {
+  need_play(handle);
+  const std::vector<int32_t>& rows = kit.playing->order_rows;
+  return order >= 0 && order < static_cast<int32_t>(rows.size()) ? rows[static_cast<size_t>(order)] : 0;
+}
+
+int32_t kit_output_latency_frames() {
+  if (kit.device == KIT_DEVICE_SDL) return audio_sdl_buffer_frames();
+  if (kit.device == KIT_DEVICE_SILENT) return KIT_CHUNK_FRAMES;
+  return 0;
 }
 
 void kit_free_module(KitModule* module) {
@@ -239,8 +348,9 @@ void kit_free_module(KitModule* module) {
 }
 
 void kit_close() {
-  if (kit.playing) stop_device();
+  if (kit.playing && !kit.paused) stop_device();
   kit.playing = nullptr;
+  kit.paused = false;
   if (kit.device == KIT_DEVICE_SDL) audio_sdl_close();
   for (KitModule* m : kit.modules) {
     kit_player_free(m->player);
@@ -257,15 +367,8 @@ void kit_close() {
 }
 
 void kit_virtual_advance() {
-  if (kit.device != KIT_DEVICE_VIRTUAL || !kit.playing) return;
-  const int64_t n = kit.virtual_period++;
-  const auto frames = static_cast<int32_t>(
-      kit_period_frames(n, kit.settings.mix_rate, period_ticks.load(std::memory_order_relaxed)));
-  kit.virtual_buffer.resize(2 * static_cast<size_t>(frames));
-  mix(kit.virtual_buffer.data(), frames, 0);
-  if (host.on_audio) host.on_audio(host.ctx, kit.virtual_buffer.data(), frames);
-  ++kit.fired;
-  if (void (*display)() = display_callback.load(std::memory_order_acquire)) display();
+  if (kit.device != KIT_DEVICE_VIRTUAL || !kit.playing || kit.paused) return;
+  advance_period(true);
 }
 
 int64_t kit_audio_frames_mixed() { return frames_mixed.load(std::memory_order_acquire); }

@@ -82,6 +82,39 @@ void kit_set_timer_callback(int32_t sync_ticks, void (*display)());
 KitPlayHandle kit_play_module(KitModule* module);
 KitPlayStatus kit_get_play_status(KitPlayHandle handle);
 void kit_stop_module(KitPlayHandle handle);
+// The handle of the module playing now; 0 when none plays.
+KitPlayHandle kit_current_play();
+
+// Holds or resumes a play. In real time the device stops pulling audio, so
+// the sound, the song position and the display callback stand still
+// together, and resumes where the mixing left off; in virtual time
+// kit_virtual_advance does nothing while paused.
+void kit_pause(KitPlayHandle handle, bool paused);
+bool kit_paused(KitPlayHandle handle);
+
+// Plays the module again from the start of order:row as a fresh load of it
+// plays from there: the frame counters, the stamps and the display periods
+// count from 0 again. A position the song does not have is a kit failure.
+// The play stays paused or playing as it was.
+void kit_restart(KitPlayHandle handle, int32_t order, int32_t row);
+
+// A paused play moved on by one display period on the calling thread, as
+// kit_virtual_advance does in virtual time: the audio of that period not
+// mixed yet is mixed (and not heard), the position moves to its end and the
+// timer callback runs once. For replays and single steps.
+void kit_step(KitPlayHandle handle);
+
+// Display periods whose timer callback has run since the play (re)started.
+int64_t kit_display_periods();
+
+// What the playing module is: its info, and the rows of the pattern at an
+// order position (0 beyond the song or for a skip or end marker).
+KitModuleInfo kit_play_info(KitPlayHandle handle);
+int32_t kit_play_order_rows(KitPlayHandle handle, int32_t order);
+
+// Audio frames the output holds ahead of the listener: the device's buffer in
+// real time, 0 in virtual time.
+int32_t kit_output_latency_frames();
 void kit_free_module(KitModule* module);
 // Stops everything; the callback is never called again. Safe to call twice.
 void kit_close();

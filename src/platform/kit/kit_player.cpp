@@ -74,3 +74,25 @@ void kit_player_rewind(KitPlayer* player) {
   } catch (...) {
   }
 }
+
+bool kit_player_seek(KitPlayer* player, int32_t order, int32_t row) {
+  const std::vector<int32_t> rows = kit_player_order_rows(player);
+  if (order < 0 || row < 0 || order >= static_cast<int32_t>(rows.size()) || row >= rows[order]) return false;
+  try {
+    player->module->set_position_order_row(order, row);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+std::vector<int32_t> kit_player_order_rows(const KitPlayer* player) {
+  const openmpt::module& m = *player->module;
+  const int32_t patterns = m.get_num_patterns();
+  std::vector<int32_t> rows(static_cast<size_t>(std::max(0, m.get_num_orders())), 0);
+  for (size_t o = 0; o < rows.size(); ++o) {
+    const int32_t p = m.get_order_pattern(static_cast<int32_t>(o));
+    if (p >= 0 && p < patterns) rows[o] = m.get_pattern_num_rows(p);
+  }
+  return rows;
+}

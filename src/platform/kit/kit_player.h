@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/kit/kit.h"
 
@@ -26,3 +27,8 @@ KitModuleInfo kit_player_info(const KitPlayer* player);
 
 // Goes back to order position 0, row 0.
 void kit_player_rewind(KitPlayer* player);
+// Jumps to the start of a row; false when the module has no such position.
+bool kit_player_seek(KitPlayer* player, int32_t order, int32_t row);
+
+// The rows of the pattern at every order position: 0 for a skip or end marker.
+std::vector<int32_t> kit_player_order_rows(const KitPlayer* player);

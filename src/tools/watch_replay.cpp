@@ -1,0 +1,46 @@
+// The replay behind every seek and step back: exact because it is the very
+// run a headless render makes, period for period.
+#include "tools/watch_replay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/kit/kit.h"
+#include "show/entry.h"
+#include "show/music.h"
+#include "tools/render_session.h"
+
+namespace {
+
+// Display periods in one pass of the song and a second more: a target the
+// song never reaches (a loop back, a jump over it) stops the replay there.
+int64_t replay_bound(KitPlayHandle play) {
+  double seconds = kit_play_info(play).duration_seconds;
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  seconds = std::min(seconds, 3600.0) + 1;
+  const double hz = static_cast<double>(KIT_TIMER_HZ) / kit_get_display_sync();
+  return static_cast<int64_t>(std::ceil(seconds * hz));
+}
+
+}  // namespace
+
+WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx) {
+  const KitPlayHandle play = kit_current_play();
+  kit_pause(play, true);
+  kit_restart(play, 0, 0);
+  show_rewind();
+  const int64_t bound = replay_bound(play);
+  WatchLanding landing;
+  for (int64_t k = 0;; ++k) {
+    show_frame();
+    if (on_drawn) on_drawn(ctx, k);
+    const SongPosition pos = music_position();
+    landing.frame = k;
+    landing.reached =
+        target.by_frame ? k >= target.frame
+                        : render_position_reached(pos.order & 0xFF, pos.row & 0xFF, target.order, target.row);
+    kit_step(play);
+    landing.last = (music_position().order & 0xFF) >= SHOW_END_POSITION;
+    if (landing.reached || landing.last || k + 1 >= bound) return landing;
+  }
+}

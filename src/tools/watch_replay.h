@@ -1,0 +1,29 @@
+// Seeking in the show: the music restarted and the show replayed from the
+// top in virtual time, frame by frame, until the frame asked for is drawn.
+#pragma once
+
+#include <cstdint>
+
+// A frame by its index (display periods from the start), or the first frame
+// drawn at or past a song position, as `kvtool render --skip-to` finds it.
+struct WatchTarget {
+  bool by_frame = false;
+  int64_t frame = 0;
+  int32_t order = 0;
+  int32_t row = 0;
+};
+
+struct WatchLanding {
+  int64_t frame = 0;     // the index of the frame drawn last
+  bool reached = false;  // it is the target (else the show or the song ended first)
+  bool last = false;     // it is the show's last frame: the song has reached its end position
+};
+
+// Pauses the playing module, restarts it at 0:0 and rewinds the show, then
+// draws frame after frame, stepping the kit one display period after each,
+// until the target is drawn, the show's last frame is, or one pass of the
+// song (and a second) has gone by. It leaves the kit paused one period past
+// the frame it lands on, as the frame loop leaves it, and the frame on the
+// screen for the monitor to show. on_drawn, when given, runs after every
+// frame is drawn, with its index, before the kit moves on.
+WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx);

@@ -1,0 +1,388 @@
+// kvtool watch in virtual time over fixture data, its keys pushed through the
+// console from the monitor's frame hook: seeks land on the frames a render
+// writes there, a pause holds picture and time, steps go one frame either
+// way, the heads-up display sits over the view only, F12 saves that view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/console.h"
+#include "platform/host/host.h"
+#include "platform/host/monitor.h"
+#include "show/clock.h"
+#include "show/music.h"
+#include "support/child.h"
+#include "support/fixture_data.h"
+#include "support/fixture_module.h"
+#include "support/png_read.h"
+#include "tools/watch_session.h"
+
+namespace {
+
+// Eight orders of 32 rows, 2205 audio frames a row: 5:0 is 8 s in, frame 480
+// at 60 Hz. The song loops and never reaches the show's end.
+const FixtureModule SONG{8, 32, 3, 150, 0, 4};
+
+uint64_t digest(const uint8_t* bytes, size_t n) {
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+
+// What the watch had on the screen at one call of the frame hook.
+struct Shot {
+  uint64_t hash = 0;
+  long long frame = 0;
+  int order = 0, row = 0;
+  int paused = 0, end = 0, replays = 0, exact = 0;
+  int clock = 0;      // FrameClock now
+  int kit_order = 0;  // the song position now
+  int kit_row = 0;
+};
+
+// A run's script: keys to push after the hook's n-th call (from 1), and
+// views to save to files. The run ends with the last key list's Escape.
+struct Script {
+  std::map<int, std::vector<int>> keys;
+  std::map<int, std::string> save;  // call -> file name for the raw RGB view
+  std::map<int, bool> screenshot;   // call -> press F12 after it
+  int hud_lines_at = 0;             // call at which to print the display's lines
+  int calls = 0;
+  std::vector<Shot> shots;
+};
+
+void on_frame(void* ctx, const uint8_t* rgb, int w, int h) {
+  Script& s = *static_cast<Script*>(ctx);
+  ++s.calls;
+  const WatchState& st = watch_state();
+  const SongPosition pos = music_position();
+  Shot shot;
+  shot.hash = digest(rgb, size_t(w) * h * 3);
+  shot.frame = st.shown.frame;
+  shot.order = st.shown.order;
+  shot.row = st.shown.row;
+  shot.paused = st.paused;
+  shot.end = st.at_end;
+  shot.replays = static_cast<int>(st.replays);
+  shot.exact = st.exact;
+  shot.clock = FrameClock.load();
+  shot.kit_order = pos.order & 0xFF;
+  shot.kit_row = pos.row & 0xFF;
+  s.shots.push_back(shot);
+  if (s.save.count(s.calls))
+    write_file(s.save[s.calls], std::string(reinterpret_cast<const char*>(rgb), size_t(w) * h * 3));
+  if (s.screenshot.count(s.calls)) {
+    std::string saved;
+    if (!monitor_save_view(&saved)) std::fprintf(stderr, "screenshot failed\n");
+  }
+  if (s.calls == s.hud_lines_at)
+    for (const std::string& line : watch_hud_lines(st.shown, 60, 5.8, "paused"))
+      std::fprintf(stderr, "hud|%s\n", line.c_str());
+  if (s.keys.count(s.calls))
+    for (int k : s.keys[s.calls]) console_push_key(k);
+  if (s.calls > 5000) console_push_key(KEY_ESCAPE);  // a script that never ends
+}
+
+std::vector<Shot> parse_shots(const std::string& err) {
+  std::vector<Shot> shots;
+  std::istringstream in(err);
+  std::string line;
+  while (std::getline(in, line)) {
+    Shot s;
+    unsigned long long hash = 0;
+    if (std::sscanf(line.c_str(), "shot %llx %lld %d:%d p%d e%d r%d x%d c%d k%d:%d", &hash, &s.frame,
+                    &s.order, &s.row, &s.paused, &s.end, &s.replays, &s.exact, &s.clock, &s.kit_order,
+                    &s.kit_row) == 11) {
+      s.hash = hash;
+      shots.push_back(s);
+    }
+  }
+  return shots;
+}
+
+struct WatchRun {
+  ChildResult result;
+  std::vector<Shot> shots;
+};
+
+// The folder with the fixture archive and a song, where renders and watch
+// runs happen.
+struct Stage {
+  TempDir dir;
+  explicit Stage(const FixtureModule& m) {
+    write_fixture_archive(dir.file("kv.dat"));
+    write_fixture_module(dir.file("kv.xm"), m);
+  }
+
+  // kvtool render's PNG frames, as hashes of their RGB bytes.
+  std::vector<uint64_t> render(const std::vector<std::string>& args, const std::string& folder) const {
+    std::vector<std::string> argv = {KVTOOL_PATH, "render", "--png", folder};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ChildResult r = run_program(argv, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<uint64_t> hashes;
+    for (int i = 0;; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s/frame_%06d.png", folder.c_str(), i);
+      Picture p;
+      if (!read_png(dir.file(name), &p)) break;
+      hashes.push_back(digest(p.rgb.data(), p.rgb.size()));
+    }
+    return hashes;
+  }
+
+  WatchRun watch(const WatchOptions& options, Script script) const {
+    WatchRun run;
+    run.result = run_in_child(
+        [&] {
+          HostConfig config = host_headless(60);
+          config.on_frame = on_frame;
+          config.ctx = &script;
+          const int status = watch_run(options, config);
+          for (const Shot& s : script.shots)
+            std::fprintf(stderr, "shot %016llx %lld %d:%d p%d e%d r%d x%d c%d k%d:%d\n",
+                         static_cast<unsigned long long>(s.hash), s.frame, s.order, s.row, s.paused, s.end,
+                         s.replays, s.exact, s.clock, s.kit_order, s.kit_row);
+          std::exit(status);
+        },
+        dir.path());
+    run.shots = parse_shots(run.result.err);
+    return run;
+  }
+};
+
+WatchOptions start_at(int order, int row, bool paused) {
+  WatchOptions o;
+  o.start = true;
+  o.start_order = order;
+  o.start_row = row;
+  o.paused = paused;
+  return o;
+}
+
+// Right five times from the first frame: each seek shows where it lands,
+// the fifth on the frame a render skipping to 5:0 writes first, and playing
+// on gives the render's next frames.
+TEST(Watch, SeeksLandOnTheFramesARenderWritesThere) {
+  const Stage stage(SONG);
+  const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "3"}, "ref");
+  const std::vector<uint64_t> start = stage.render({"--frames", "1"}, "start");
+  ASSERT_EQ(ref.size(), 3u);
+  ASSERT_EQ(start.size(), 1u);
+
+  Script script;
+  script.keys[1] = {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT};
+  script.keys[8] = {KEY_ESCAPE};
+  const WatchRun run = stage.watch(WatchOptions{}, script);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.shots.size(), 8u) << run.result.err;
+  const std::vector<Shot>& s = run.shots;
+  EXPECT_EQ(s[0].hash, start[0]) << "the first frame is the show's first";
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(s[i].order, i) << "seek " << i;
+    EXPECT_EQ(s[i].row, 0) << "seek " << i;
+    EXPECT_EQ(s[i].replays, i);
+  }
+  EXPECT_EQ(s[5].hash, ref[0]) << "landed on the frame render --skip-to 5:0 writes";
+  EXPECT_EQ(s[6].hash, ref[1]) << "and plays on as the render does";
+  EXPECT_EQ(s[7].hash, ref[2]);
+  EXPECT_EQ(s[7].frame, s[5].frame + 2);
+}
+
+// Up and Down move 16 rows across order positions, Left one order back,
+// Home to the first frame; a position reached by rows is the same frame.
+TEST(Watch, RowAndOrderKeysMoveFromTheFrameOnTheScreen) {
+  const Stage stage(SONG);
+  const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "1"}, "ref");
+  const std::vector<uint64_t> start = stage.render({"--frames", "1"}, "start");
+  ASSERT_EQ(ref.size(), 1u);
+  Script script;
+  script.keys[1] = {KEY_DOWN};
+  script.keys[2] = {KEY_DOWN, KEY_DOWN};
+  script.keys[4] = {KEY_UP, KEY_UP, KEY_UP};
+  script.keys[7] = {KEY_LEFT, KEY_HOME, KEY_ESCAPE};
+  const WatchRun run = stage.watch(start_at(5, 0, true), script);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.shots.size(), 9u) << run.result.err;
+  const int expected[9][2] = {{5, 0}, {5, 16}, {6, 0}, {6, 16}, {6, 0}, {5, 16}, {5, 0}, {4, 0}, {0, 0}};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(run.shots[i].order, expected[i][0]) << "shot " << i;
+    EXPECT_EQ(run.shots[i].row, expected[i][1]) << "shot " << i;
+    EXPECT_EQ(run.shots[i].paused, 1) << "seeks keep the pause";
+  }
+  EXPECT_EQ(run.shots[0].hash, ref[0]);
+  EXPECT_EQ(run.shots[6].hash, ref[0]) << "back at 5:0 by rows: the same frame";
+  EXPECT_EQ(run.shots[8].frame, 0);
+  EXPECT_EQ(run.shots[8].hash, start[0]);
+}
+
+// Space holds the picture, the song position and the clock while frames go
+// by; Space again plays on with the very next frame of the render.
+TEST(Watch, PauseHoldsPictureAndTimeTogether) {
+  const Stage stage(SONG);
+  const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "2"}, "ref");
+  ASSERT_EQ(ref.size(), 2u);
+  Script script;
+  script.keys[1] = {' '};
+  script.keys[30] = {' '};
+  script.keys[31] = {KEY_ESCAPE};
+  const WatchRun run = stage.watch(start_at(5, 0, false), script);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.shots.size(), 31u);
+  const std::vector<Shot>& s = run.shots;
+  EXPECT_EQ(s[0].hash, ref[0]);
+  for (int i = 1; i < 30; ++i) {
+    EXPECT_EQ(s[i].paused, 1);
+    EXPECT_EQ(s[i].hash, ref[0]) << "held frame " << i;
+    EXPECT_EQ(s[i].frame, s[0].frame);
+    EXPECT_EQ(s[i].clock, s[1].clock) << "the clock stands";
+    EXPECT_EQ(s[i].kit_order, s[1].kit_order);
+    EXPECT_EQ(s[i].kit_row, s[1].kit_row);
+  }
+  EXPECT_EQ(s[30].paused, 0);
+  EXPECT_EQ(s[30].hash, ref[1]) << "resumed with the next frame";
+  EXPECT_EQ(s[30].frame, s[0].frame + 1);
+}
+
+// Held, '.' draws the next frame and ',' goes back one by a replay: each the
+// frame the render has there.
+TEST(Watch, StepsGoOneFrameEitherWay) {
+  const Stage stage(SONG);
+  const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "3"}, "ref");
+  ASSERT_EQ(ref.size(), 3u);
+  Script script;
+  script.keys[1] = {'.'};
+  script.keys[3] = {'.'};
+  script.keys[5] = {','};
+  script.keys[7] = {',', ',', KEY_ESCAPE};
+  const WatchRun run = stage.watch(start_at(5, 0, true), script);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  const std::vector<Shot>& s = run.shots;
+  // Each step shows its frame, then the held loop shows it again.
+  ASSERT_EQ(s.size(), 9u);
+  const struct {
+    int shot;
+    int ref;
+    int replays;
+  } expect[] = {{0, 0, 1}, {1, 1, 1}, {2, 1, 1}, {3, 2, 1}, {4, 2, 1}, {5, 1, 2}, {6, 1, 2}, {7, 0, 3}};
+  for (const auto& e : expect) {
+    EXPECT_EQ(s[e.shot].hash, ref[e.ref]) << "shot " << e.shot;
+    EXPECT_EQ(s[e.shot].frame, s[0].frame + e.ref) << "shot " << e.shot;
+    EXPECT_EQ(s[e.shot].replays, e.replays) << "shot " << e.shot;
+    EXPECT_EQ(s[e.shot].paused, 1);
+  }
+  EXPECT_EQ(s[8].frame, s[0].frame - 1) << "one before the first frame at 5:0";
+  EXPECT_NE(s[8].hash, ref[0]);
+}
+
+// Tab lays the display over the monitor's view only: outside its box the view
+// is the frame; the show's own frame comes back whole with Tab again. F12
+// saves the view as shown, display and all, under the next free number.
+TEST(Watch, HeadsUpDisplayAndScreenshotsAreTheMonitorsView) {
+  // Patterns of 64 rows, as the show's tables expect: 5:0 is 16 s in.
+  const Stage stage(FixtureModule{8, 64, 3, 150, 0, 4});
+  const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "1"}, "ref");
+  ASSERT_EQ(ref.size(), 1u);
+  write_file(stage.dir.file("korvane_0001.png"), "taken");
+  Script script;
+  script.keys[1] = {KEY_TAB};
+  script.save[2] = stage.dir.file("hud.rgb");
+  script.screenshot[2] = true;
+  script.hud_lines_at = 2;
+  script.keys[2] = {KEY_TAB};
+  script.screenshot[3] = true;
+  script.keys[3] = {KEY_ESCAPE};
+  const WatchRun run = stage.watch(start_at(5, 0, true), script);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.shots.size(), 3u);
+  EXPECT_EQ(run.shots[0].hash, ref[0]);
+  EXPECT_NE(run.shots[1].hash, ref[0]) << "the display is drawn";
+  EXPECT_EQ(run.shots[2].hash, ref[0]) << "and leaves the frame as it was";
+
+  Picture frame;
+  ASSERT_TRUE(read_png(stage.dir.file("ref/frame_000000.png"), &frame));
+  const std::string hud = read_file(stage.dir.file("hud.rgb"));
+  ASSERT_EQ(hud.size(), frame.rgb.size());
+  // The box: the rows and columns where the two differ.
+  int right = -1, bottom = -1;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const size_t i = (size_t(y) * frame.width + x) * 3;
+      if (std::memcmp(&hud[i], &frame.rgb[i], 3) != 0) {
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+    }
+  EXPECT_GT(right, 300) << "four lines of text";
+  EXPECT_LT(right, 640);
+  EXPECT_GT(bottom, 40);
+  EXPECT_LT(bottom, 100) << "over the top of the view only";
+
+  // The display's lines name the position and the timeline and fade rows of
+  // the frame on the screen.
+  std::vector<std::string> lines;
+  std::istringstream err(run.result.err);
+  for (std::string line; std::getline(err, line);)
+    if (line.rfind("hud|", 0) == 0) lines.push_back(line.substr(4));
+  ASSERT_EQ(lines.size(), 4u) << run.result.err;
+  // The first frame at or past 5:0 is the one whose period ends in that row,
+  // just after 16 s; the time is the audio heard when it was drawn.
+  char head[64];
+  std::snprintf(head, sizeof head, "05:00  frame %lld  %.2f s", run.shots[1].frame,
+                run.shots[1].frame / 60.0);
+  EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+  EXPECT_EQ(run.shots[1].frame, 961);
+  const size_t clock_at = lines[0].find("FrameClock ");
+  ASSERT_NE(clock_at, std::string::npos) << lines[0];
+  EXPECT_NEAR(std::atoi(lines[0].c_str() + clock_at + 11), 800, 1) << "50 a second, 16 s in";
+  EXPECT_EQ(lines[1], "timeline 8 at 05:00: mask wipe 0x05, layers 5, 6");
+  EXPECT_EQ(lines[2].rfind("fade ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find(", brightness"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3], "60.0 fps  audio latency 5.8 ms  paused");
+
+  // F12 took korvane_0002.png (0001 was there) with the display, then 0003 without.
+  EXPECT_EQ(read_file(stage.dir.file("korvane_0001.png")), "taken");
+  Picture shot;
+  ASSERT_TRUE(read_png(stage.dir.file("korvane_0002.png"), &shot));
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 480);
+  EXPECT_TRUE(std::string(shot.rgb.begin(), shot.rgb.end()) == hud) << "the PNG is the view shown";
+  ASSERT_TRUE(read_png(stage.dir.file("korvane_0003.png"), &shot));
+  EXPECT_EQ(digest(shot.rgb.data(), shot.rgb.size()), ref[0]);
+  EXPECT_NE(run.result.err.find("saved the screen as korvane_0003.png (640x480)"), std::string::npos)
+      << run.result.err;
+}
+
+// At the show's end the watch holds the last frame instead of closing; a seek
+// past it lands there too, and a seek back plays again.
+TEST(Watch, HoldsTheShowsLastFrame) {
+  const Stage stage(fixture_quick_end());
+  const std::vector<uint64_t> all = stage.render({}, "all");
+  ASSERT_GT(all.size(), 10u);
+  Script script;
+  script.keys[1] = {' '};  // no effect at the end
+  script.keys[3] = {KEY_LEFT};
+  script.keys[5] = {KEY_ESCAPE};
+  const WatchRun run = stage.watch(start_at(200, 0, false), script);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.shots.size(), 5u);
+  const std::vector<Shot>& s = run.shots;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(s[i].hash, all.back()) << "shot " << i;
+    EXPECT_EQ(s[i].end, 1);
+    EXPECT_EQ(s[i].frame, static_cast<long long>(all.size()) - 1);
+  }
+  EXPECT_EQ(s[3].end, 0) << "Left goes back into the show";
+  EXPECT_LT(s[3].order, 11);
+  EXPECT_EQ(s[4].frame, s[3].frame + 1) << "and it plays again";
+  EXPECT_NE(run.result.out.find("C:\\TESSEL\\"), std::string::npos) << "the show shut down as korvane does";
+}
+
+}  // namespace
