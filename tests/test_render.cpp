@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
+#include "support/png_read.h"
+#include "tools/render_scale.h"
 
 namespace {
 
@@ -302,7 +305,7 @@ TEST(Render, OptionErrorsAreUsageErrors) {
       {{}, "nothing to write"},
       {{"--frames", "3"}, "nothing to write"},
       {{"--loud"}, "unknown option"},
-      {{"--out", "x.mov"}, ".avi, .mp4 or .webm"},
+      {{"--out", "x.mov"}, ".avi, .mp4, .webm or .mkv"},
       {{"--out"}, "--out needs"},
       {{"--out", "x.avi", "--fps", "0"}, "--fps"},
       {{"--out", "x.avi", "--fps", "60x"}, "--fps"},
@@ -311,6 +314,12 @@ TEST(Render, OptionErrorsAreUsageErrors) {
       {{"--out", "x.avi", "--skip-to", "3:256"}, "ORDER:ROW"},
       {{"--out", "x.avi", "extra"}, "no file names"},
       {{"--out", "x.avi", "--wav", "x.avi"}, "the same file"},
+      {{"--out", "x.avi", "--size"}, "--size needs"},
+      {{"--out", "x.avi", "--size", "1920"}, "--size needs"},
+      {{"--out", "x.avi", "--size", "1920x0"}, "--size needs"},
+      {{"--out", "x.avi", "--size", "8000x4320"}, "--size needs"},
+      {{"--out", "x.avi", "--size", "639x480"}, "at least once"},
+      {{"--out", "x.mp4", "--size", "1281x960"}, "even width and height"},
   };
   for (const auto& c : cases) {
     const ChildResult r = show.render(c.args);
@@ -373,19 +382,106 @@ TEST(Render, MissingDataFailsAsTheShowDoes) {
   EXPECT_TRUE(no_module.outputs().empty());
 }
 
-TEST(Render, EncodesMp4ThroughFfmpeg) {
+// --size: every pixel of the 640x480 view becomes a whole block, the picture
+// centred (an odd margin leaves its extra pixel right and below) on black.
+TEST(Render, SizeScalesByWholeBlocksCentredOnBlack) {
+  const ShowDir show(fixture_endless());
+  ChildResult r = show.render({"--png", "view", "--frames", "2", "--skip-to", "1:0"});
+  ASSERT_EQ(r.status, 0) << diagnostics(r);
+  r = show.render({"--png", "big", "--frames", "2", "--skip-to", "1:0", "--size", "1301x971"});
+  ASSERT_EQ(r.status, 0) << diagnostics(r);
+  for (const char* name : {"frame_000000.png", "frame_000001.png"}) {
+    Picture view, big;
+    ASSERT_TRUE(read_png(show.file(std::string("view/") + name), &view));
+    ASSERT_TRUE(read_png(show.file(std::string("big/") + name), &big));
+    ASSERT_EQ(view.width, 640);
+    ASSERT_EQ(big.width, 1301);
+    ASSERT_EQ(big.height, 971);
+    // Factor 2 (3 would need 1440 columns): margins of 10 and 11 columns, 5 and 6 rows.
+    int bad_blocks = 0, bad_margin = 0;
+    for (int y = 0; y < big.height; ++y)
+      for (int x = 0; x < big.width; ++x) {
+        const uint8_t* p = big.at(x, y);
+        const int vx = (x - 10) / 2, vy = (y - 5) / 2;
+        const bool inside = x >= 10 && y >= 5 && vx < 640 && vy < 480;
+        if (!inside)
+          bad_margin += p[0] || p[1] || p[2];
+        else
+          bad_blocks += std::memcmp(p, view.at(vx, vy), 3) != 0;
+      }
+    EXPECT_EQ(bad_blocks, 0) << name;
+    EXPECT_EQ(bad_margin, 0) << name;
+    EXPECT_NE(view.rgb, std::vector<uint8_t>(view.rgb.size(), 0)) << "a picture to compare";
+  }
+}
+
+TEST(RenderScale, SizesAndFactors) {
+  const struct {
+    const char* text;
+    bool ok;
+    int width, height;
+  } sizes[] = {
+      {"1080p", true, 1920, 1080}, {"4K", true, 3840, 2160},        {"720p", true, 1280, 720},
+      {"640x480", true, 640, 480}, {"7680x4320", true, 7680, 4320}, {"7681x4320", false, 0, 0},
+      {"1920x", false, 0, 0},      {"x1080", false, 0, 0},          {"+1920x1080", false, 0, 0},
+      {"1920 x1080", false, 0, 0}, {"0x480", false, 0, 0},          {"", false, 0, 0},
+  };
+  for (const auto& s : sizes) {
+    int w = 0, h = 0;
+    EXPECT_EQ(render_parse_size(s.text, &w, &h), s.ok) << s.text;
+    if (s.ok) {
+      EXPECT_EQ(w, s.width) << s.text;
+      EXPECT_EQ(h, s.height) << s.text;
+    }
+  }
+  EXPECT_EQ(render_scale_factor(640, 480, 1920, 1080), 2);  // 1280x960 in 1080p
+  EXPECT_EQ(render_scale_factor(640, 480, 3840, 2160), 4);  // 2560x1920 in 4K
+  EXPECT_EQ(render_scale_factor(640, 480, 1280, 720), 1);
+  EXPECT_EQ(render_scale_factor(640, 480, 639, 2000), 0);
+  EXPECT_EQ(render_scale_factor(0, 480, 1920, 1080), 0);
+}
+
+// ffmpeg that gives up at once: the render says so, stops, and leaves nothing.
+TEST(Render, AnEncoderThatFailsLeavesNothingBehind) {
+  const ShowDir show(fixture_endless());
+  ASSERT_EQ(std::system(("mkdir -p " + show.file("bin")).c_str()), 0);
+  write_file(show.file("bin/ffmpeg"), "#!/bin/sh\nexit 3\n");
+  ASSERT_EQ(chmod(show.file("bin/ffmpeg").c_str(), 0755), 0);
+  const ChildResult r =
+      show.render({"--out", "x.mkv", "--frames", "600"}, {"PATH=" + show.file("bin") + ":/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 1) << diagnostics(r);
+  EXPECT_NE(r.err.find("can't write x.mkv: ffmpeg"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("status 3"), std::string::npos) << r.err;
+  std::vector<std::string> left = show.outputs();
+  std::erase(left, "bin");
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// WebM and Matroska through ffmpeg's pipes (the 1080p MP4 is in the slow
+// suite): only the output is ever on the disk.
+TEST(Render, EncodesWebmAndMkvThroughFfmpeg) {
   if (!have_program("ffmpeg") || !have_program("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
   const ShowDir show(fixture_endless());
-  const ChildResult r = show.render({"--out", "clip.mp4", "--frames", "12"});
-  ASSERT_EQ(r.status, 0) << diagnostics(r);
-  EXPECT_EQ(show.outputs(), std::vector<std::string>{"clip.mp4"}) << "the intermediate AVI is gone";
-  const ChildResult probe =
-      run_program({"/bin/sh", "-c",
-                   "ffprobe -v error -show_entries stream=codec_name,width,height -of compact=p=0 clip.mp4"},
-                  show.dir.path());
-  ASSERT_EQ(probe.status, 0) << probe.err;
-  EXPECT_NE(probe.out.find("codec_name=h264|width=640|height=480"), std::string::npos) << probe.out;
-  EXPECT_NE(probe.out.find("codec_name=aac"), std::string::npos) << probe.out;
+  const struct {
+    const char* name;
+    const char* video;
+    const char* audio;
+  } cases[] = {{"clip.webm", "codec_name=vp9|width=640|height=480", "codec_name=opus"},
+               {"clip.mkv", "codec_name=h264|width=640|height=480", "codec_name=aac"}};
+  for (const auto& c : cases) {
+    const ChildResult r = show.render({"--out", c.name, "--frames", "12"});
+    ASSERT_EQ(r.status, 0) << diagnostics(r);
+    EXPECT_EQ(show.outputs(), std::vector<std::string>{c.name}) << "no intermediate file";
+    const ChildResult probe = run_program(
+        {"/bin/sh", "-c",
+         std::string("ffprobe -v error -show_entries stream=codec_name,width,height -of compact=p=0 ") +
+             c.name},
+        show.dir.path());
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    EXPECT_NE(probe.out.find(c.video), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find(c.audio), std::string::npos) << probe.out;
+    std::filesystem::remove(show.file(c.name));
+  }
 }
 
 TEST(CaptureTest, WritesFilesThatOtherProgramsRead) {

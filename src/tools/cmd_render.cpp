@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/commands.h"
+#include "tools/render_scale.h"
 #include "tools/render_session.h"
 
 namespace {
@@ -49,9 +50,10 @@ int cmd_render(int argc, char** argv) {
     const char* value = has_value ? argv[i + 1] : nullptr;
     long long n = 0;
     if (std::strcmp(arg, "--out") == 0) {
-      if (!has_value || !*value) return usage_error("--out needs a file name ending in .avi, .mp4 or .webm");
+      if (!has_value || !*value)
+        return usage_error("--out needs a file name ending in .avi, .mp4, .webm or .mkv");
       if (render_container_of(value) == RENDER_NONE)
-        return usage_error("--out takes a file name ending in .avi, .mp4 or .webm");
+        return usage_error("--out takes a file name ending in .avi, .mp4, .webm or .mkv");
       options.out = value;
     } else if (std::strcmp(arg, "--png") == 0) {
       if (!has_value || !*value) return usage_error("--png needs a folder");
@@ -71,6 +73,9 @@ int cmd_render(int argc, char** argv) {
       if (!has_value || !parse_position(value, options.skip_order, options.skip_row))
         return usage_error("--skip-to needs ORDER:ROW, each 0 to 255 (e.g. 3:32)");
       options.skip = true;
+    } else if (std::strcmp(arg, "--size") == 0) {
+      if (!has_value || !render_parse_size(value, &options.width, &options.height))
+        return usage_error("--size needs WxH (up to 7680x4320), 720p, 1080p, 1440p or 4k");
     } else if (arg[0] == '-') {
       std::fprintf(stderr, "kvtool render: unknown option '%s'\n", arg);
       tool_usage("render");
@@ -80,8 +85,14 @@ int cmd_render(int argc, char** argv) {
     }
   }
   if (options.out.empty() && options.png_dir.empty() && options.wav.empty())
-    return usage_error("nothing to write: pass --out FILE.avi (or .mp4, .webm), --png DIR and/or --wav FILE");
+    return usage_error(
+        "nothing to write: pass --out FILE.avi (or .mp4, .webm, .mkv), --png DIR and/or --wav FILE");
   if (!options.out.empty() && options.out == options.wav)
     return usage_error("--out and --wav name the same file");
+  if (options.width > 0 && (options.width < 640 || options.height < 480))
+    return usage_error("--size must hold the 640x480 picture at least once");
+  // The encoders halve the colour resolution: the frame must split in two.
+  if (render_through_ffmpeg(render_container_of(options.out)) && (options.width % 2 || options.height % 2))
+    return usage_error("--size needs an even width and height for .mp4, .webm and .mkv");
   return render_run(options);
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,8 +28,19 @@ using SignalHandler = void (*)(int);
 SignalHandler previous_handler[64];
 bool exit_hook_installed = false;
 
-// Files first, so that the folders they were in are empty by then.
+// A program writing one of the temporary files (ffmpeg); 0 for none.
+volatile sig_atomic_t pending_writer = 0;
+
+// The writer first, so that it cannot write a file again once removed (it
+// writes some in a second pass, by name); files next, so that the folders
+// they were in are empty by then. Only calls a signal handler may make.
 void remove_pending() {
+  if (const pid_t writer = pending_writer) {
+    kill(writer, SIGKILL);
+    while (waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pending_writer = 0;
+  }
   for (int kind = 1; kind <= 2; ++kind)
     for (int i = 0; i < PENDING_SLOTS; ++i)
       if (pending_used[i] == kind) {
@@ -134,6 +146,11 @@ void render_file_guard_signals() {
       previous_handler[sig] = previous;
     }
   }
+}
+
+void render_file_track_writer(pid_t pid) {
+  render_file_guard_signals();
+  pending_writer = pid;
 }
 
 void render_file_track_folder(const std::string& dir) {

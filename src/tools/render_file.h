@@ -2,6 +2,8 @@
 // under a temporary name beside its final one and renamed into place when whole.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,6 +45,10 @@ void render_file_discard(RenderFile& f);
 // that comes before render_file_keep_folder.
 void render_file_track_folder(const std::string& dir);
 void render_file_keep_folder(const std::string& dir);
+
+// A program writing temporary files (pid, or 0 when it is done) is killed
+// by an exit or a fatal signal before the files are removed.
+void render_file_track_writer(pid_t pid);
 
 // Temporary files left behind by an exit or a fatal signal (Ctrl-C) are
 // removed. Installed by the first render_file_open; call it again after

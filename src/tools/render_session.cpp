@@ -1,6 +1,7 @@
 // The render's frame and audio hooks: skipping to the first position asked
-// for, pairing each written frame with its display period of sound, stopping
-// after the last frame, and finishing or discarding every output at the end.
+// for, scaling each written frame to the size asked for, pairing it with its
+// display period of sound, stopping after the last frame, and finishing or
+// discarding every output at the end.
 #include "tools/render_session.h"
 
 #include <algorithm>
@@ -14,29 +15,35 @@
 #include "show/entry.h"
 #include "show/music.h"
 #include "tools/render_avi.h"
-#include "tools/render_ffmpeg.h"
 #include "tools/render_file.h"
+#include "tools/render_pipe.h"
 #include "tools/render_png.h"
 #include "tools/render_progress.h"
+#include "tools/render_scale.h"
 #include "tools/render_wav.h"
 
 namespace {
 
-// Motion-JPEG quality: the AVI is watched as it is; an AVI on its way to
-// ffmpeg is encoded a second time and keeps a little more.
+// Motion-JPEG quality of an AVI, which is watched as it is.
 constexpr int JPEG_QUALITY_AVI = 90;
-constexpr int JPEG_QUALITY_INTERMEDIATE = 95;
 
 struct Session {
   RenderOptions opt;
   RenderContainer container = RENDER_NONE;
-  bool want_avi = false;  // an AVI is written (the output, or ffmpeg's input)
+  bool want_avi = false;
+  bool want_pipe = false;  // ffmpeg writes the output
   bool want_png = false;
   bool want_wav = false;
-  int jpeg_quality = JPEG_QUALITY_AVI;
   RenderAvi avi;
+  RenderFile piped;  // the name ffmpeg writes under until it is done
+  RenderPipe pipe;
+  std::string ffmpeg;
   RenderWav wav;
   RenderPngs pngs;
+  RenderScaler scaler;  // out_width 0: frames go out at the view's size
+  std::string scale_error;
+  int pipe_width = 0;  // the frame size ffmpeg was started with
+  int pipe_height = 0;
   RenderProgress progress;
 
   int64_t shown = 0;       // frames the show presented
@@ -58,10 +65,41 @@ void stop_show(Session& s) {
   console_push_key(KEY_ESCAPE);
 }
 
+// ffmpeg starts with the first frame written, whose size it is told; a
+// picture that changes size later cannot go to it.
+bool frame_to_ffmpeg(Session& s, const uint8_t* rgb, int width, int height) {
+  if (s.pipe.pid < 0 && s.pipe.error.empty()) {
+    static const char* const FORMATS[] = {"", "", "mp4", "webm", "matroska"};
+    s.pipe_width = width;
+    s.pipe_height = height;
+    const std::string target = s.piped.temp.empty() ? s.piped.path : s.piped.temp;
+    if (!render_pipe_start(s.pipe, s.ffmpeg,
+                           render_pipe_args(target, FORMATS[s.container], width, height, s.opt.fps)))
+      return false;
+  }
+  if (width != s.pipe_width || height != s.pipe_height) {
+    s.pipe.error = "the picture changed size in the middle of the render";
+    return false;
+  }
+  return render_pipe_video(s.pipe, rgb,
+                           size_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 3);
+}
+
 void write_frame(Session& s, const uint8_t* rgb, int width, int height) {
   bool ok = true;
-  if (s.want_avi)
-    ok = render_avi_video(s.avi, jpeg_encode_rgb(width, height, rgb, s.jpeg_quality), width, height);
+  if (s.scaler.out_width > 0) {
+    ok = render_scale(s.scaler, rgb, width, height);
+    if (!ok)
+      s.scale_error = "the picture (" + std::to_string(width) + "x" + std::to_string(height) +
+                      ") is larger than " + std::to_string(s.scaler.out_width) + "x" +
+                      std::to_string(s.scaler.out_height);
+    rgb = s.scaler.frame.data();
+    width = s.scaler.out_width;
+    height = s.scaler.out_height;
+  }
+  if (ok && s.want_avi)
+    ok = render_avi_video(s.avi, jpeg_encode_rgb(width, height, rgb, JPEG_QUALITY_AVI), width, height);
+  if (ok && s.want_pipe) ok = frame_to_ffmpeg(s, rgb, width, height);
   if (ok && s.want_png) ok = render_png_frame(s.pngs, rgb, width, height);
   if (!ok) {
     s.failed = true;
@@ -93,6 +131,7 @@ void on_audio(void* ctx, const int16_t* samples, int frames) {
   s.audio_due = false;
   bool ok = true;
   if (s.want_avi) ok = render_avi_audio(s.avi, samples, frames);
+  if (ok && s.want_pipe) ok = render_pipe_audio(s.pipe, samples, frames);
   if (ok && s.want_wav) ok = render_wav_audio(s.wav, samples, frames);
   if (!ok) {
     s.failed = true;
@@ -103,6 +142,8 @@ void on_audio(void* ctx, const int16_t* samples, int frames) {
 }
 
 void discard_all(Session& s) {
+  render_pipe_abort(s.pipe);
+  render_file_discard(s.piped);
   render_file_discard(s.avi.out);
   render_file_discard(s.wav.out);
   render_png_discard(s.pngs);
@@ -111,7 +152,12 @@ void discard_all(Session& s) {
 // Every error the outputs collected, one line each.
 void report_errors(const Session& s) {
   bool any = false;
-  for (const std::string* e : {&s.avi.out.error, &s.wav.out.error, &s.pngs.error})
+  if (!s.pipe.error.empty()) {
+    report("can't write " + s.opt.out + ": " + s.pipe.error);
+    any = true;
+  }
+  for (const std::string* e :
+       {&s.scale_error, &s.avi.out.error, &s.piped.error, &s.wav.out.error, &s.pngs.error})
     if (!e->empty()) {
       report(*e);
       any = true;
@@ -120,38 +166,10 @@ void report_errors(const Session& s) {
 }
 
 bool open_outputs(Session& s) {
-  if (s.want_avi &&
-      !render_avi_open(s.avi, s.container == RENDER_AVI ? s.opt.out : s.opt.out + ".avi", s.opt.fps))
-    return false;
+  if (s.want_avi && !render_avi_open(s.avi, s.opt.out, s.opt.fps)) return false;
+  if (s.want_pipe && !render_file_reserve(s.piped, s.opt.out)) return false;
   if (s.want_wav && !render_wav_open(s.wav, s.opt.wav)) return false;
   if (s.want_png && !render_png_open(s.pngs, s.opt.png_dir)) return false;
-  return true;
-}
-
-// Hands the finished AVI to ffmpeg; the result replaces the output only when
-// ffmpeg succeeded.
-bool encode_with_ffmpeg(Session& s, const std::string& ffmpeg) {
-  RenderFile result;
-  if (!render_file_reserve(result, s.opt.out)) {
-    report(result.error);
-    return false;
-  }
-  const std::string target = result.temp.empty() ? result.path : result.temp;
-  std::fprintf(stderr, "kvtool render: encoding %s with ffmpeg\n", s.opt.out.c_str());
-  std::string message;
-  const int status = render_run_program(
-      ffmpeg, render_ffmpeg_args(s.avi.out.temp, target, s.container == RENDER_WEBM ? "webm" : "mp4"),
-      message);
-  render_file_discard(s.avi.out);
-  if (status != 0) {
-    report("can't write " + s.opt.out + ": " + message);
-    render_file_discard(result);
-    return false;
-  }
-  if (!render_file_commit(result)) {
-    report(result.error);
-    return false;
-  }
   return true;
 }
 
@@ -166,7 +184,12 @@ RenderContainer render_container_of(const std::string& path) {
   if (ext == "avi") return RENDER_AVI;
   if (ext == "mp4") return RENDER_MP4;
   if (ext == "webm") return RENDER_WEBM;
+  if (ext == "mkv") return RENDER_MKV;
   return RENDER_NONE;
+}
+
+bool render_through_ffmpeg(RenderContainer container) {
+  return container == RENDER_MP4 || container == RENDER_WEBM || container == RENDER_MKV;
 }
 
 bool render_position_reached(int32_t order, int32_t row, int32_t to_order, int32_t to_row) {
@@ -179,16 +202,17 @@ int render_run(const RenderOptions& options) {
   s = Session{};
   s.opt = options;
   s.container = options.out.empty() ? RENDER_NONE : render_container_of(options.out);
-  s.want_avi = s.container != RENDER_NONE;
+  s.want_avi = s.container == RENDER_AVI;
+  s.want_pipe = render_through_ffmpeg(s.container);
   s.want_wav = !options.wav.empty();
   s.want_png = !options.png_dir.empty();
-  if (s.container == RENDER_MP4 || s.container == RENDER_WEBM) s.jpeg_quality = JPEG_QUALITY_INTERMEDIATE;
+  s.scaler.out_width = options.width;
+  s.scaler.out_height = options.height;
 
   // Before anything is rendered: a missing encoder is known at once.
-  std::string ffmpeg;
-  if (s.container == RENDER_MP4 || s.container == RENDER_WEBM) {
-    ffmpeg = render_find_program("ffmpeg");
-    if (ffmpeg.empty()) {
+  if (s.want_pipe) {
+    s.ffmpeg = render_find_program("ffmpeg");
+    if (s.ffmpeg.empty()) {
       report("writing " + options.out +
              " needs ffmpeg, which is not on the PATH; install it "
              "(Debian: apt-get install ffmpeg) or write an .avi");
@@ -223,17 +247,13 @@ int render_run(const RenderOptions& options) {
     discard_all(s);
     return 1;
   }
-  if ((s.want_avi && !render_avi_finish(s.avi)) || (s.want_wav && !render_wav_finish(s.wav))) {
+  if ((s.want_avi && !render_avi_finish(s.avi)) || (s.want_pipe && !render_pipe_finish(s.pipe)) ||
+      (s.want_wav && !render_wav_finish(s.wav))) {
     report_errors(s);
     discard_all(s);
     return 1;
   }
-  if (s.container == RENDER_MP4 || s.container == RENDER_WEBM) {
-    if (!encode_with_ffmpeg(s, ffmpeg)) {
-      discard_all(s);
-      return 1;
-    }
-  } else if (s.want_avi && !render_file_commit(s.avi.out)) {
+  if ((s.want_avi && !render_file_commit(s.avi.out)) || (s.want_pipe && !render_file_commit(s.piped))) {
     report_errors(s);
     discard_all(s);
     return 1;

@@ -1,0 +1,50 @@
+// ffmpeg fed through two pipes, the picture on its descriptor 3 and the
+// sound on 4, so that the disk holds nothing but the file it writes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The full name of an executable called name in a folder of PATH; empty when
+// there is none.
+std::string render_find_program(const std::string& name);
+
+struct RenderPipe {
+  pid_t pid = -1;
+  int video = -1;  // our ends, non-blocking
+  int audio = -1;
+  // What ffmpeg has not taken yet, and how much of each is written.
+  std::vector<uint8_t> picture;
+  size_t picture_sent = 0;
+  std::vector<uint8_t> sound;
+  size_t sound_sent = 0;
+  std::string error;  // the first failure; empty while all is well
+};
+
+// Starts program with args (args[0] the name it sees) reading raw frames
+// from pipe:3 and raw sound from pipe:4, standard input from /dev/null.
+bool render_pipe_start(RenderPipe& p, const std::string& program, const std::vector<std::string>& args);
+
+// Hands one frame over. It is kept until ffmpeg takes it, and the call
+// returns once every frame before it is taken: ffmpeg reads the sound of a
+// frame (which comes after it) before it has all of its picture, so writing
+// must not wait for a frame to go before its sound can follow.
+bool render_pipe_video(RenderPipe& p, const uint8_t* bytes, size_t size);
+// Queues sound and writes what ffmpeg takes without waiting.
+bool render_pipe_audio(RenderPipe& p, const int16_t* samples, int frames);
+
+// Writes what is left, closes both pipes and waits for ffmpeg: true when it
+// exited with status 0.
+bool render_pipe_finish(RenderPipe& p);
+// Stops ffmpeg (if it runs) and waits for it.
+void render_pipe_abort(RenderPipe& p);
+
+// The arguments for a frame size, rate and container ("mp4", "webm",
+// "matroska") writing to output: H.264 High in yuv420p at a constant quality
+// with AAC at 320 kb/s, or VP9 with Opus for WebM, BT.709 colours.
+std::vector<std::string> render_pipe_args(const std::string& output, const std::string& container, int width,
+                                          int height, int fps);
