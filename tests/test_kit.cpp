@@ -208,6 +208,76 @@ TEST_F(Kit, RealTimeAdvancesWithTheAudioClock) {
   EXPECT_EQ(ticks.load(), after_stop);
 }
 
+// A paused play stands still in virtual time; a step moves it one period as
+// an advance would, and a restart plays from the start of a row as a fresh
+// load does, the counters from 0.
+TEST_F(Kit, PauseStepAndRestartInVirtualTime) {
+  const FixtureModule m{4, 8, 6, 125, 1, 4};  // 5292 frames per row
+  start(KitTime::VIRTUAL, 60, m);
+  const KitPlayHandle handle = kit_play_module(module);
+  EXPECT_EQ(kit_current_play(), handle);
+  EXPECT_EQ(kit_play_info(handle).orders, 4);
+  EXPECT_EQ(kit_play_order_rows(handle, 3), 8);
+  EXPECT_EQ(kit_play_order_rows(handle, 4), 0) << "beyond the song";
+  for (int n = 0; n < 10; ++n) kit_virtual_advance();
+  kit_pause(handle, true);
+  EXPECT_TRUE(kit_paused(handle));
+  const int64_t mixed = kit_audio_frames_mixed();
+  for (int n = 0; n < 5; ++n) kit_virtual_advance();
+  EXPECT_EQ(kit_audio_frames_mixed(), mixed) << "paused: nothing moves";
+  EXPECT_EQ(ticks.load(), 10);
+  EXPECT_EQ(kit_display_periods(), 10);
+  kit_step(handle);
+  EXPECT_EQ(kit_audio_frames_mixed(), kit_period_end_frame(11, 44100, sync));
+  EXPECT_EQ(ticks.load(), 11);
+  EXPECT_EQ(kit_display_periods(), 11);
+  const int64_t heard_sink = sink.frames;
+  kit_pause(handle, false);
+  kit_virtual_advance();
+  EXPECT_EQ(kit_audio_frames_mixed(), kit_period_end_frame(12, 44100, sync));
+  EXPECT_EQ(sink.frames - heard_sink, kit_period_frames(11, 44100, sync)) << "only advances reach the host";
+
+  // From the start of 2:0: the row changes come at the fixture's spacing
+  // counted from there.
+  kit_restart(handle, 2, 0);
+  EXPECT_FALSE(kit_paused(handle));
+  EXPECT_EQ(kit_audio_frames_mixed(), 0);
+  EXPECT_EQ(kit_display_periods(), 0);
+  EXPECT_EQ(kit_get_play_status(handle).order, 2);
+  EXPECT_EQ(kit_get_play_status(handle).row, 0);
+  for (int n = 1; n <= 60; ++n) {
+    kit_virtual_advance();
+    int order = 0, row = 0;
+    fixture_position_at(m, 2 * m.rows + (kit_audio_frames_mixed() - 1) / fixture_frames_per_row(m), order,
+                        row);
+    ASSERT_EQ(kit_get_play_status(handle).order, order) << "period " << n;
+    ASSERT_EQ(kit_get_play_status(handle).row, row) << "period " << n;
+  }
+  kit_stop_module(handle);
+}
+
+// In real time a pause stops the sound, the position and the callback
+// together, and they go on from there when it resumes.
+TEST_F(Kit, PauseHoldsTheRealTimeClock) {
+  start(KitTime::REAL, 0, fixture_endless());
+  const KitPlayHandle handle = kit_play_module(module);
+  for (int i = 0; i < 400 && ticks.load() < 5; ++i) kit_idle(5);
+  kit_pause(handle, true);
+  const int held_ticks = ticks.load();
+  const int64_t held_frames = kit_audio_frames_played();
+  const KitPlayStatus held = kit_get_play_status(handle);
+  ASSERT_GE(held_ticks, 5);
+  kit_idle(100);
+  EXPECT_EQ(ticks.load(), held_ticks);
+  EXPECT_EQ(kit_audio_frames_played(), held_frames);
+  EXPECT_EQ(kit_get_play_status(handle).row, held.row);
+  kit_pause(handle, false);
+  for (int i = 0; i < 400 && ticks.load() < held_ticks + 5; ++i) kit_idle(5);
+  EXPECT_GE(ticks.load(), held_ticks + 5) << "playing again";
+  EXPECT_GT(kit_audio_frames_played(), held_frames);
+  kit_stop_module(handle);
+}
+
 // With no audio driver at all the silent device plays on its own clock.
 TEST(KitSilent, PlaysWithoutAnAudioDevice) {
   TempDir dir;

@@ -55,7 +55,8 @@ TEST_F(KvtoolBench, JsonHoldsTheFloorAndEveryPromisedRow) {
                          "blit_shade",    "blit_invert",     "layer_effect0",   "layer_effect1",
                          "layer_effect2", "layer_effect3",   "layer_effect4",   "layer_effect5",
                          "layer_effect6", "scene_mask_wipe", "scene_band_wipe", "scene_title_overlay",
-                         "frame@0:32",    "scanout",         "show@60fps",      "startup"};
+                         "frame@0:32",    "seek@5:0",        "seek@10:63",      "scanout",
+                         "show@60fps",    "startup"};
   for (const char* name : names) {
     const std::string row = row_of(json, name);
     ASSERT_FALSE(row.empty()) << name << " missing from\n" << json;
@@ -81,6 +82,10 @@ TEST_F(KvtoolBench, RatiosDivideByTheFullPicturePassesMade) {
   EXPECT_GT(number(row_of(json, "scene_mask_wipe"), "passes"), 2.0);
   const std::string layer = row_of(json, "layer_effect0");
   EXPECT_GT(number(layer, "passes"), 1.0) << layer;
+  // A seek against its bound of a second.
+  const std::string seek = row_of(json, "seek@5:0");
+  EXPECT_NEAR(number(seek, "ratio"), number(seek, "us") / 1e6, 0.01 * number(seek, "ratio")) << seek;
+  EXPECT_DOUBLE_EQ(number(seek, "bound"), 1.0) << seek;
   // The whole show: frames rendered against their playing time at 60 fps.
   const std::string show = row_of(json, "show@60fps");
   EXPECT_GT(number(show, "fps"), 0) << show;

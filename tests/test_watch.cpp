@@ -167,9 +167,9 @@ WatchOptions start_at(int order, int row, bool paused) {
   return o;
 }
 
-// Right five times from the first frame: each seek shows where it lands,
-// the fifth on the frame a render skipping to 5:0 writes first, and playing
-// on gives the render's next frames.
+// Right five times from the first frame: each seek shows where it lands
+// (played on to, the state being exact), the fifth on the frame a render
+// skipping to 5:0 writes first, and playing on gives the render's next frames.
 TEST(Watch, SeeksLandOnTheFramesARenderWritesThere) {
   const Stage stage(SONG);
   const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "3"}, "ref");
@@ -188,7 +188,7 @@ TEST(Watch, SeeksLandOnTheFramesARenderWritesThere) {
   for (int i = 1; i <= 5; ++i) {
     EXPECT_EQ(s[i].order, i) << "seek " << i;
     EXPECT_EQ(s[i].row, 0) << "seek " << i;
-    EXPECT_EQ(s[i].replays, i);
+    EXPECT_EQ(s[i].replays, 0) << "forward from an exact state: no replay";
   }
   EXPECT_EQ(s[5].hash, ref[0]) << "landed on the frame render --skip-to 5:0 writes";
   EXPECT_EQ(s[6].hash, ref[1]) << "and plays on as the render does";
@@ -197,7 +197,8 @@ TEST(Watch, SeeksLandOnTheFramesARenderWritesThere) {
 }
 
 // Up and Down move 16 rows across order positions, Left one order back,
-// Home to the first frame; a position reached by rows is the same frame.
+// Home to the first frame; going back replays from the top, and a position
+// reached by rows is the same frame.
 TEST(Watch, RowAndOrderKeysMoveFromTheFrameOnTheScreen) {
   const Stage stage(SONG);
   const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "1"}, "ref");
@@ -217,6 +218,8 @@ TEST(Watch, RowAndOrderKeysMoveFromTheFrameOnTheScreen) {
     EXPECT_EQ(run.shots[i].row, expected[i][1]) << "shot " << i;
     EXPECT_EQ(run.shots[i].paused, 1) << "seeks keep the pause";
   }
+  const int replays[9] = {1, 1, 1, 1, 2, 3, 4, 5, 6};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(run.shots[i].replays, replays[i]) << "shot " << i;
   EXPECT_EQ(run.shots[0].hash, ref[0]);
   EXPECT_EQ(run.shots[6].hash, ref[0]) << "back at 5:0 by rows: the same frame";
   EXPECT_EQ(run.shots[8].frame, 0);

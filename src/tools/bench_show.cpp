@@ -26,6 +26,7 @@
 #include "tools/bench_child.h"
 #include "tools/bench_measure.h"
 #include "tools/show_names.h"
+#include "tools/watch_replay.h"
 
 namespace {
 
@@ -235,6 +236,65 @@ bool bench_frames(BenchReport& report, double budget_ms) {
   return true;
 }
 
+// ---- seeks -------------------------------------------------------------------
+
+// Spread over the song, the last one just before the end.
+constexpr FrameProbe SEEK_PROBES[] = {{1, 0}, {3, 32}, {5, 0}, {7, 16}, {9, 48}, {10, 63}};
+constexpr int SEEK_COUNT = static_cast<int>(sizeof SEEK_PROBES / sizeof SEEK_PROBES[0]);
+constexpr double SEEK_BOUND_US = 1e6;
+
+struct SeekResult {
+  double us;
+  int samples;
+  int64_t frame;  // where it landed
+  bool reached;
+};
+
+struct SeeksShared {
+  int runs;
+  SeekResult seeks[SEEK_COUNT];
+};
+
+// kvtool watch's seek: the music restarted and the show replayed from the
+// top in virtual time until the first frame at the position is drawn.
+void seeks_child(void* ctx) {
+  SeeksShared& s = *static_cast<SeeksShared*>(ctx);
+  host_configure(headless(nullptr, nullptr));
+  show_start_up();
+  for (int i = 0; i < SEEK_COUNT; ++i) {
+    WatchTarget target;
+    target.order = SEEK_PROBES[i].order;
+    target.row = SEEK_PROBES[i].row;
+    std::vector<double> times;
+    WatchLanding landing;
+    for (int run = 0; run < s.runs; ++run) {
+      const double t0 = bench_clock_us();
+      landing = watch_replay(target, nullptr, nullptr);
+      times.push_back(bench_clock_us() - t0);
+    }
+    std::sort(times.begin(), times.end());
+    s.seeks[i] = SeekResult{times[times.size() / 2], s.runs, landing.frame, landing.reached};
+  }
+  show_shut_down();
+}
+
+bool bench_seeks(BenchReport& report, double budget_ms) {
+  auto* shared = static_cast<SeeksShared*>(bench_shared(sizeof(SeeksShared)));
+  shared->runs = budget_ms < 100 ? 1 : 5;
+  if (!report_failure("the run of seeks", bench_in_child(seeks_child, shared))) return false;
+  for (int i = 0; i < SEEK_COUNT; ++i) {
+    const SeekResult& r = shared->seeks[i];
+    char name[32];
+    std::snprintf(name, sizeof name, "seek@%d:%d", SEEK_PROBES[i].order, SEEK_PROBES[i].row);
+    char note[128];
+    std::snprintf(note, sizeof note, "ratio to 1 s; replays frames 0 to %lld%s",
+                  static_cast<long long>(r.frame), r.reached ? "" : " (the show ended first)");
+    report.rows.push_back(
+        BenchRow{name, r.us, std::nan(""), std::nan(""), r.us / SEEK_BOUND_US, 1.0, r.samples, note, "", 0});
+  }
+  return true;
+}
+
 // ---- the whole show --------------------------------------------------------
 
 struct ShowShared {
@@ -290,5 +350,6 @@ bool bench_whole_show(BenchReport& report) {
 }  // namespace
 
 bool bench_show(BenchReport& report, double budget_ms) {
-  return bench_frames(report, budget_ms) && bench_whole_show(report) && bench_startup(report);
+  return bench_frames(report, budget_ms) && bench_seeks(report, budget_ms) && bench_whole_show(report) &&
+         bench_startup(report);
 }

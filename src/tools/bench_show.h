@@ -1,6 +1,7 @@
 // kvtool bench's rows of the show itself, each measured in a child process
 // over ./kv.dat and ./kv.xm: start-up, whole frames at chosen song positions,
-// and the whole show rendered offline at 60 fps with its peak memory.
+// seeks to song positions, and the whole show rendered offline at 60 fps
+// with its peak memory.
 #pragma once
 
 #include "tools/bench_report.h"

@@ -32,10 +32,11 @@ int usage_error(const char* message) {
 
 // The rows in the order the table lists them.
 int row_rank(const std::string& name) {
-  static const char* const ORDER[] = {"blit_", "layer_", "scene_", "frame@", "scanout", "show@", "startup"};
-  for (int i = 0; i < 7; ++i)
+  static const char* const ORDER[] = {"blit_", "layer_",  "scene_", "frame@",
+                                      "seek@", "scanout", "show@",  "startup"};
+  for (int i = 0; i < 8; ++i)
     if (name.rfind(ORDER[i], 0) == 0) return i;
-  return 7;
+  return 8;
 }
 
 bool readable(const char* path) { return access(path, R_OK) == 0; }

@@ -220,8 +220,8 @@ std::vector<std::string> render_pipe_args(const std::string& output, const std::
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-deadline",
                              "good", "-cpu-used", "4", "-c:a", "libopus", "-b:a", "320k"});
   } else {
-    args.insert(args.end(), {"-c:v", "libx264", "-profile:v", "high", "-preset", "fast", "-crf", "18",
-                             "-c:a", "aac", "-b:a", "320k"});
+    args.insert(args.end(), {"-c:v", "libx264", "-profile:v", "high", "-preset", "fast", "-crf", "18", "-c:a",
+                             "aac", "-b:a", "320k"});
     if (container == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
   }
   // The output keeps a temporary name until it is complete, so the container

@@ -24,14 +24,13 @@ int64_t replay_bound(KitPlayHandle play) {
 
 }  // namespace
 
-WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx) {
+WatchLanding watch_carry_on(const WatchTarget& target, int64_t next,
+                            void (*on_drawn)(void* ctx, int64_t frame), void* ctx) {
   const KitPlayHandle play = kit_current_play();
   kit_pause(play, true);
-  kit_restart(play, 0, 0);
-  show_rewind();
   const int64_t bound = replay_bound(play);
   WatchLanding landing;
-  for (int64_t k = 0;; ++k) {
+  for (int64_t k = next;; ++k) {
     show_frame();
     if (on_drawn) on_drawn(ctx, k);
     const SongPosition pos = music_position();
@@ -43,4 +42,12 @@ WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx,
     landing.last = (music_position().order & 0xFF) >= SHOW_END_POSITION;
     if (landing.reached || landing.last || k + 1 >= bound) return landing;
   }
+}
+
+WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx) {
+  const KitPlayHandle play = kit_current_play();
+  kit_pause(play, true);
+  kit_restart(play, 0, 0);
+  show_rewind();
+  return watch_carry_on(target, 0, on_drawn, ctx);
 }

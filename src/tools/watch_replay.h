@@ -27,3 +27,9 @@ struct WatchLanding {
 // screen for the monitor to show. on_drawn, when given, runs after every
 // frame is drawn, with its index, before the kit moves on.
 WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx);
+
+// The same without going back to the top, for a target ahead of an exact
+// state (one a replay, a step or a virtual-time run left): the show carries
+// on from frame next, the kit paused one period past the frame before it.
+WatchLanding watch_carry_on(const WatchTarget& target, int64_t next,
+                            void (*on_drawn)(void* ctx, int64_t frame), void* ctx);

@@ -61,9 +61,23 @@ void draw_overlay(void*, uint8_t* rgb, int width, int height) {
   watch_hud_draw(rgb, width, height, watch_hud_lines(w.state.shown, w.fps, latency_ms, state_word()));
 }
 
+// True when the target lies after the frame on the screen.
+bool ahead(const WatchTarget& target) {
+  const WatchInfo& now = w.state.shown;
+  if (target.by_frame) return target.frame > now.frame;
+  return target.order > now.order || (target.order == now.order && target.row > now.row);
+}
+
+// From an exact state a target ahead is reached by playing on; anything else
+// is replayed from the top.
 void seek(const WatchTarget& target) {
-  ++w.state.replays;
-  const WatchLanding landing = watch_replay(target, note_drawn, nullptr);
+  WatchLanding landing;
+  if (w.state.exact && !w.state.at_end && ahead(target)) {
+    landing = watch_carry_on(target, w.state.shown.frame + 1, note_drawn, nullptr);
+  } else {
+    ++w.state.replays;
+    landing = watch_replay(target, note_drawn, nullptr);
+  }
   w.state.at_end = landing.last;
   w.state.exact = true;
   update_title();
@@ -171,7 +185,6 @@ int watch_run(const WatchOptions& options, HostConfig config) {
   host_configure(config);
   show_start_up();
   w.play = kit_current_play();
-  w.state.exact = !w.real_time;
   w.state.paused = options.paused;
   if (options.start)
     seek_to(options.start_order, options.start_row);
@@ -186,7 +199,7 @@ int watch_run(const WatchOptions& options, HostConfig config) {
     }
     show_frame();
     w.state.shown = watch_info_now();
-    if (w.real_time) w.state.exact = false;
+    w.state.exact = !w.real_time;
     update_title();
     host_frame_presented();
     if (song_ended()) {

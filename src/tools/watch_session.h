@@ -23,7 +23,7 @@ struct WatchState {
   bool at_end = false;  // held on the show's last frame
   bool hud = false;     // the heads-up display is drawn
   bool exact = false;   // the state is the one a headless render has at that frame
-  int64_t replays = 0;  // seeks and steps back made
+  int64_t replays = 0;  // replays from the top: seeks back, steps back, seeks from a real-time frame
   std::string title;
 };
 
