@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host.h"
-#include "platform/kit.h"
+#include "platform/host/host.h"
+#include "platform/kit/kit.h"
 #include "tools/commands.h"
 
 namespace {
