@@ -6,8 +6,10 @@
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 
-.PHONY: all deps deps-dev configure build run test clean
+.PHONY: all deps deps-dev deps-web configure build run test web web-serve clean
 
 all: build
 
@@ -30,5 +32,21 @@ run: deps configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The browser build: emscripten, chromium for its test, and a deb-src entry
+# for the third-party sources it compiles.
+deps-web: deps
+	@./.ci/add-deb-src
+	@./.ci/install-deps .ci/packages-web
+
+# The show as a static site in $(WEB_BUILD)/site; web-serve shows it on
+# 127.0.0.1:$(WEB_PORT).
+web: deps-web configure
+	@web/build.sh $(BUILD) $(WEB_BUILD)
+
+web-serve:
+	@test -f $(WEB_BUILD)/site/index.html || { echo "no site in $(WEB_BUILD)/site: run make web first" >&2; exit 1; }
+	@echo "korvane on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(WEB_BUILD)

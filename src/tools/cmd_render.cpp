@@ -59,6 +59,9 @@ int cmd_render(int argc, char** argv) {
     } else if (std::strcmp(arg, "--wav") == 0) {
       if (!has_value || !*value) return usage_error("--wav needs a file name");
       options.wav = value;
+    } else if (std::strcmp(arg, "--digests") == 0) {
+      if (!has_value || !*value) return usage_error("--digests needs a file name");
+      options.digests = value;
     } else if (std::strcmp(arg, "--fps") == 0) {
       if (!parse_number(value, 1, 1000, n))
         return usage_error("--fps needs a whole number of frames a second, 1 to 1000");
@@ -79,8 +82,10 @@ int cmd_render(int argc, char** argv) {
       return usage_error("no file names outside the options (use --out, --png or --wav)");
     }
   }
-  if (options.out.empty() && options.png_dir.empty() && options.wav.empty())
-    return usage_error("nothing to write: pass --out FILE.avi (or .mp4, .webm), --png DIR and/or --wav FILE");
+  if (options.out.empty() && options.png_dir.empty() && options.wav.empty() && options.digests.empty())
+    return usage_error(
+        "nothing to write: pass --out FILE.avi (or .mp4, .webm), --png DIR, --wav FILE and/or --digests "
+        "FILE");
   if (!options.out.empty() && options.out == options.wav)
     return usage_error("--out and --wav name the same file");
   return render_run(options);

@@ -30,7 +30,8 @@ const ToolCommand tool_commands[] = {
     {"play", "FILE.xm [--seconds N] [--realtime]",
      "play a module through the sound kit, printing '<ms> <order> <row>' at each row change", cmd_play},
     {"render",
-     "[--out FILE.avi|.mp4|.webm] [--png DIR] [--wav FILE] [--fps N] [--frames N] [--skip-to ORDER:ROW]",
+     "[--out FILE.avi|.mp4|.webm] [--png DIR] [--wav FILE] [--digests FILE] [--fps N] [--frames N] "
+     "[--skip-to ORDER:ROW]",
      "run the whole show offline over ./kv.dat and ./kv.xm and write its picture and sound to files",
      cmd_render},
     {"screen-test", "[--png FILE]",
