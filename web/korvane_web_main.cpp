@@ -28,8 +28,8 @@ struct Render {
   long frames = 0;  // frames to digest
   bool skip = false;
   int order = 0, row = 0;
-  int64_t shown = 0;    // frames presented so far
-  long written = 0;     // frames digested
+  int64_t shown = 0;  // frames presented so far
+  long written = 0;   // frames digested
   bool done = false;
 };
 
@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
   }
   if (render.frames == 0) {
     if (render.skip) usage("a song position without a frame count");
-    return korvane_main();
+    // Through exit, not a return: main has slept (Asyncify) and its return
+    // would no longer reach the runtime, which tells the page the status.
+    std::exit(korvane_main());
   }
   HostConfig config = host_headless(RENDER_FPS);
   config.on_frame = on_frame;
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
   const int status = korvane_run(config);
   if (render.written < render.frames) {
     std::fprintf(stderr, "korvane: the show ended after %ld of %ld frames\n", render.written, render.frames);
-    return 1;
+    std::exit(1);
   }
-  return status;
+  std::exit(status);
 }

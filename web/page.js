@@ -243,11 +243,11 @@ const sink = {
 // What the program calls (src/platform/web/page_glue.js).
 const kvPage = {
   displayHz: 0,
-  screen(graphics) {
+  screen(graphics, keepText = false) {
     pictureEl.style.display = graphics ? "block" : "none";
     consoleEl.style.display = graphics ? "none" : "block";
     // Back in text mode the screen starts empty, as after a real mode set.
-    if (!graphics) consoleEl.textContent = "";
+    if (!graphics && !keepText) consoleEl.textContent = "";
   },
   show(rgba, width, height) {
     if (pictureEl.width !== width || pictureEl.height !== height) {
@@ -298,6 +298,9 @@ function run(module) {
 }
 
 function ended(status) {
+  // A failure leaves its message on the text screen, where natively the
+  // terminal shows it once the window has closed.
+  if (status !== 0) kvPage.screen(false, true);
   kv.exitStatus = status;
   kv.state = "ended";
   if (kv.stopPump) kv.stopPump();
