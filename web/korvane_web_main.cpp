@@ -31,12 +31,33 @@ struct Render {
   int64_t shown = 0;  // frames presented so far
   long written = 0;   // frames digested
   bool done = false;
+  // The time the show takes for a frame (its drawing, the kit's display
+  // period, the scan-out), from one hook's end to the next one's start.
+  double left_hook_ms = 0;
+  int64_t yields_then = 0;
+  double frame_ms = 0;
+  long timed = 0;
 };
+
+// Leaves out the frames across which the page had its event loop.
+void time_frame(Render& r) {
+  const double now = kv_page_now_ms();
+  if (r.written > 0 && monitor_web_offscreen_yields() == r.yields_then) {
+    r.frame_ms += now - r.left_hook_ms;
+    ++r.timed;
+  }
+}
+
+void left_hook(Render& r) {
+  r.yields_then = monitor_web_offscreen_yields();
+  r.left_hook_ms = kv_page_now_ms();
+}
 
 void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
   Render& r = *static_cast<Render*>(ctx);
   const int64_t frame = r.shown++;
   if (r.done) return;
+  time_frame(r);
   const SongPosition at = music_position();
   if (r.written == 0 && r.skip && (at.order < r.order || (at.order == r.order && at.row < r.row))) return;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
@@ -47,6 +68,7 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
     // The show reads it at its next frame, as a viewer's key.
     console_push_key(KEY_ESCAPE);
   }
+  left_hook(r);
 }
 
 [[noreturn]] void usage(const char* why) {
@@ -101,6 +123,9 @@ int main(int argc, char** argv) {
   config.on_frame = on_frame;
   config.ctx = &render;
   const int status = korvane_run(config);
+  if (render.timed > 0)
+    std::printf("\nkorvane: %ld frames digested, %.1f us a frame for the show (over %ld frames)\n",
+                render.written, 1000 * render.frame_ms / static_cast<double>(render.timed), render.timed);
   if (render.written < render.frames) {
     std::fprintf(stderr, "korvane: the show ended after %ld of %ld frames\n", render.written, render.frames);
     std::exit(1);

@@ -23,6 +23,7 @@ struct Monitor {
   bool window = false;
   double page_hz = 0;  // the page's animation-frame rate when the canvas opened
   double last_yield_ms = 0;
+  int64_t yields = 0;
   std::vector<uint8_t> rgb;
   std::vector<uint8_t> rgba;
 };
@@ -76,6 +77,7 @@ void show_offscreen() {
   const double now = kv_page_now_ms();
   if (now - mon.last_yield_ms >= OFFSCREEN_YIELD_MS) {
     kv_page_yield();
+    ++mon.yields;
     mon.last_yield_ms = kv_page_now_ms();
   }
 }
@@ -83,6 +85,8 @@ void show_offscreen() {
 }  // namespace
 
 void monitor_configure(const MonitorSetup& s) { setup = s; }
+
+int64_t monitor_web_offscreen_yields() { return mon.yields; }
 
 void monitor_mode_changed(bool graphics) {
   if (graphics && !mon.open) {

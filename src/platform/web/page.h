@@ -33,6 +33,10 @@ void kv_page_audio_close();
 void kv_page_report(const char* line);
 }
 
+// How often an offscreen run has handed the page its event loop: a time
+// measured across a hand-over is the page's, not the show's.
+int64_t monitor_web_offscreen_yields();
+
 // Brings the kit's audio output up to date with the clock: mixes what the
 // audio sink (or the silent device) needs next and publishes the position of
 // what is heard now. The monitor calls it around every frame; the page calls
