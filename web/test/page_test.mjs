@@ -43,20 +43,33 @@ function check(ok, what, detail = "") {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The site, and a copy of it without kv.xm under /broken/.
+// Broken data for the error checks: under /v/NAME/ the site is served with
+// the variant's files in place of its own (null: missing).
+const dataFile = (name) => fs.readFileSync(path.join(opt.data, name));
+const VARIANTS = {
+  "no-kv.dat": { "kv.dat": null },
+  "no-kv.xm": { "kv.xm": null },
+  "kv.xm-not-a-module": { "kv.xm": dataFile("kv.dat").subarray(0, 3000) },
+  "kv.dat-cut-short": { "kv.dat": dataFile("kv.dat").subarray(0, 100000) },
+};
+
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 const server = http.createServer((req, res) => {
   let url = decodeURIComponent(new URL(req.url, "http://x").pathname);
-  const broken = url.startsWith("/broken/");
-  if (broken) url = url.slice("/broken".length);
+  let variant = {};
+  const v = /^\/v\/([^/]+)(\/.*)$/.exec(url);
+  if (v && VARIANTS[v[1]]) [variant, url] = [VARIANTS[v[1]], v[2]];
   if (url.endsWith("/")) url += "index.html";
+  const name = url.slice(1);
   const file = path.join(opt.site, path.normalize(url));
-  if (!file.startsWith(path.resolve(opt.site)) || (broken && url === "/kv.xm") || !fs.existsSync(file)) {
+  let body = name in variant ? variant[name] : undefined;
+  if (body === undefined && file.startsWith(opt.site) && fs.existsSync(file)) body = fs.readFileSync(file);
+  if (!body) {
     res.writeHead(404);
     return res.end();
   }
   res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-  fs.createReadStream(file).pipe(res);
+  res.end(body);
 });
 await new Promise((r) => server.listen(0, "127.0.0.1", r));
 const site = `http://127.0.0.1:${server.address().port}`;
@@ -148,6 +161,12 @@ async function open(url) {
   await page("Page.navigate", { url: site + url });
   await until("typeof kv === 'object' && document.readyState === 'complete'", 20000, "the page to load");
 }
+async function click() {
+  for (const type of ["mousePressed", "mouseReleased"])
+    await page("Input.dispatchMouseEvent", { type, x: 400, y: 300, button: "left", clickCount: 1 });
+}
+const rows = (p) => p.order * 64 + p.row;
+let noAudio = null;
 function native(args, cwd = opt.data) {
   try {
     return { status: 0, ...runNative(args, cwd) };
@@ -211,13 +230,16 @@ try {
     const status = await evaluate("kv.exitStatus");
     check(status === 0 && JSON.stringify(got) === JSON.stringify(want), `digests at ${at} equal native`,
       `status ${status}, ${Date.now() - t0} ms\n  page:   ${got.join(" | ")}\n  native: ${want.join(" | ")}`);
+    // The console as the native one writes it: banner, dots, closing text.
+    const text = await evaluate("kv.text()");
+    if (at === "1:16") check(text.startsWith(r.stdout) && /\n\.{42}C:/.test(r.stdout),
+      "the page's console prints what korvane prints", JSON.stringify(text.slice(0, 120)));
   }
 
   // 2. A real-time run after a click: frames, the audio clock, a screenshot, Escape.
   await open("/");
   await until("kv.state === 'ready'", 20000, "the page to be ready");
-  await page("Input.dispatchMouseEvent", { type: "mousePressed", x: 400, y: 300, button: "left", clickCount: 1 });
-  await page("Input.dispatchMouseEvent", { type: "mouseReleased", x: 400, y: 300, button: "left", clickCount: 1 });
+  await click();
   await until("kv.frames > 0", 20000, "the first frame");
   const firstFrame = await evaluate("kv.firstFrameAt - kv.clickAt");
   console.log(`click to first frame: ${firstFrame.toFixed(0)} ms, audio: ${await evaluate("kv.audioKind")}, ` +
@@ -228,7 +250,6 @@ try {
   const b = await evaluate("({p: kv.position(), t: performance.now()})");
   const heardSeconds = (b.p.heard - a.p.heard) / 44100;
   const wallSeconds = (b.t - a.t) / 1000;
-  const rows = (p) => p.order * 64 + p.row;
   check(heardSeconds > 0.8 * wallSeconds && heardSeconds < 1.2 * wallSeconds && rows(b.p) > rows(a.p),
     "the song position advances with the audio clock",
     `${heardSeconds.toFixed(2)} s heard in ${wallSeconds.toFixed(2)} s, ${a.p.order}:${a.p.row} -> ${b.p.order}:${b.p.row}`);
@@ -257,20 +278,43 @@ try {
   check((await evaluate("kv.exitStatus")) === 0 && text === closing, "Escape ends the show with its closing text",
     JSON.stringify(text));
 
-  // 3. A missing kv.xm: the native message, in the page.
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kv-noxm-"));
-  fs.copyFileSync(path.join(opt.data, "kv.dat"), path.join(dir, "kv.dat"));
-  const want = native(["render", "--digests", "/dev/null", "--frames", "1"], dir);
-  fs.rmSync(dir, { recursive: true, force: true });
-  await open("/broken/");
+  // 3. Without WebAudio the show plays silently at the same pace.
+  await page("Page.addScriptToEvaluateOnNewDocument", {
+    source: "delete window.AudioContext; delete window.webkitAudioContext;",
+  }).then(({ identifier }) => (noAudio = identifier));
+  await open("/");
   await until("kv.state === 'ready'", 20000, "the page to be ready");
-  await page("Input.dispatchMouseEvent", { type: "mousePressed", x: 400, y: 300, button: "left", clickCount: 1 });
-  await page("Input.dispatchMouseEvent", { type: "mouseReleased", x: 400, y: 300, button: "left", clickCount: 1 });
-  await until("kv.state === 'ended'", 20000, "the show to fail");
-  const shown = await evaluate("kv.text()");
-  const message = want.stderr.trim().split("\n").pop();
-  check(want.status === 255 && shown.includes(message) && (await evaluate("kv.exitStatus")) === 255,
-    "a missing kv.xm shows the native message", JSON.stringify(message));
+  await click();
+  await until("kv.frames > 0", 20000, "the first frame of a silent run");
+  await sleep(500);
+  const c = await evaluate("({p: kv.position(), t: performance.now(), kind: kv.audioKind})");
+  await sleep(2000);
+  const d = await evaluate("({p: kv.position(), t: performance.now()})");
+  const silentRatio = (d.p.heard - c.p.heard) / 44100 / ((d.t - c.t) / 1000);
+  check(c.kind === "none" && silentRatio > 0.8 && silentRatio < 1.2 && rows(d.p) > rows(c.p),
+    "without WebAudio the song advances in real time",
+    `audio ${c.kind}, ${silentRatio.toFixed(2)} s of song a second, ${c.p.order}:${c.p.row} -> ${d.p.order}:${d.p.row}`);
+  await page("Page.removeScriptToEvaluateOnNewDocument", { identifier: noAudio });
+
+  // 4. Missing or broken data: the page shows what the native show prints.
+  for (const [name, files] of Object.entries(VARIANTS)) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kv-data-"));
+    for (const f of ["kv.dat", "kv.xm"]) {
+      const bytes = f in files ? files[f] : dataFile(f);
+      if (bytes) fs.writeFileSync(path.join(dir, f), bytes);
+    }
+    const want = native(["render", "--digests", "/dev/null", "--frames", "1"], dir);
+    fs.rmSync(dir, { recursive: true, force: true });
+    const message = (want.stderr.trim() || want.stdout.trim()).split("\n").pop();
+    await open(`/v/${name}/`);
+    await until("kv.state === 'ready'", 20000, "the page to be ready");
+    await click();
+    await until("kv.state === 'ended'", 20000, "the show to fail");
+    const shown = await evaluate("kv.text()");
+    const status = await evaluate("kv.exitStatus");
+    check(want.status !== 0 && status === want.status && shown.trimEnd().endsWith(message),
+      `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}`);
+  }
 } catch (e) {
   check(false, "the browser test ran to its end", e.stack || String(e));
 }
