@@ -9,6 +9,7 @@ const kv = (window.kv = {
   mode: "play",
   exitStatus: null,
   digests: [],
+  readyAt: null, // page clock when program and data are loaded
   clickAt: null, // page clock of the click, and of the first frame after it
   firstFrameAt: null,
   frames: 0,
@@ -329,6 +330,7 @@ window.kvPageStart = () => {
     if (xm) m.FS.writeFile("/show/kv.xm", xm);
     m.FS.chdir("/show");
     if (kv.state === "loading") kv.state = "ready";
+    kv.readyAt = performance.now();
     overlayEl.textContent = "click to start";
     return m;
   });

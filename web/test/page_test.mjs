@@ -242,7 +242,8 @@ try {
   await click();
   await until("kv.frames > 0", 20000, "the first frame");
   const firstFrame = await evaluate("kv.firstFrameAt - kv.clickAt");
-  console.log(`click to first frame: ${firstFrame.toFixed(0)} ms, audio: ${await evaluate("kv.audioKind")}, ` +
+  console.log(`loaded in ${(await evaluate("kv.readyAt")).toFixed(0)} ms, ` +
+    `click to first frame: ${firstFrame.toFixed(0)} ms, audio: ${await evaluate("kv.audioKind")}, ` +
     `display: ${await evaluate("kv.displayHz")} Hz`);
   await sleep(500);
   const a = await evaluate("({p: kv.position(), t: performance.now()})");
