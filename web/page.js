@@ -309,22 +309,20 @@ function ended(status) {
 }
 
 window.kvPageStart = () => {
-  const hz = measureDisplayHz(24);
-  const module = hz.then((displayHz) => {
-    kv.displayHz = kvPage.displayHz = displayHz;
-    return createKorvane({
-      kvPage,
-      stdin: () => null,
-      stdout: stdoutByte,
-      stderr: stderrByte,
-      onExit: ended,
-      onAbort: (what) => {
-        consoleLine("korvane: stopped by an internal error: " + what);
-        ended(-1);
-      },
-    });
+  // The program, the data and the display rate come in side by side.
+  const hz = measureDisplayHz(12).then((displayHz) => (kv.displayHz = kvPage.displayHz = displayHz));
+  const module = createKorvane({
+    kvPage,
+    stdin: () => null,
+    stdout: stdoutByte,
+    stderr: stderrByte,
+    onExit: ended,
+    onAbort: (what) => {
+      consoleLine("korvane: stopped by an internal error: " + what);
+      ended(-1);
+    },
   });
-  const ready = Promise.all([module, fetchData("kv.dat"), fetchData("kv.xm")]).then(([m, dat, xm]) => {
+  const ready = Promise.all([module, fetchData("kv.dat"), fetchData("kv.xm"), hz]).then(([m, dat, xm]) => {
     m.FS.mkdir("/show");
     if (dat) m.FS.writeFile("/show/kv.dat", dat);
     if (xm) m.FS.writeFile("/show/kv.xm", xm);
