@@ -1,27 +1,34 @@
 # The two set-up commands: `make run` plays the show, `make test` runs the
-# tests. Both install missing Debian packages and build in Release first.
+# tests. Both install the Debian packages they are missing and build in
+# Release first: `make run` only what building and playing need, and only
+# the two programs and the data; `make test` adds the development packages
+# and builds everything else (tests, benchmarks).
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps deps-dev configure build run test clean
 
 all: build
 
 deps:
-	@./.ci/install-deps
+	@./.ci/install-deps .ci/packages-run
 
-configure: deps
+deps-dev: deps
+	@./.ci/install-deps .ci/packages
+
+configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
-build: configure
+build: deps-dev configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	mkdir -p $(BUILD)/data && cd $(BUILD)/data && ../korvane
+run: deps configure
+	@cmake --build $(BUILD) -j $(JOBS) --target korvane kvtool data
+	cd $(BUILD)/data && ../korvane
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -9,8 +9,8 @@
 #include "display/output.h"
 #include "display/toolkit.h"
 #include "display/vbe.h"
-#include "platform/card.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
+#include "platform/pc/card.h"
 #include "show/show.h"
 
 namespace {

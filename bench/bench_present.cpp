@@ -8,9 +8,9 @@
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/vbe.h"
-#include "platform/card.h"
-#include "platform/host.h"
-#include "platform/scanout.h"
+#include "platform/host/host.h"
+#include "platform/pc/card.h"
+#include "platform/pc/scanout.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "platform/host.h"
-#include "platform/kit.h"
+#include "platform/host/host.h"
+#include "platform/kit/kit.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/card.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
+#include "platform/pc/card.h"
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/png_read.h"

@@ -9,10 +9,10 @@
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/vbe.h"
-#include "platform/card.h"
-#include "platform/host.h"
-#include "platform/pc_memory.h"
-#include "platform/ports.h"
+#include "platform/host/host.h"
+#include "platform/pc/card.h"
+#include "platform/pc/pc_memory.h"
+#include "platform/pc/ports.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ TEST_F(Display, PaletteCountZeroWritesOnlyTheIndex) {
   vga_set_palette(unused, 5, 0);
   EXPECT_EQ(dac(5), before);
   // The index was written: the next three data bytes land in entry 5.
-  outp(0x3C9, 10);
-  outp(0x3C9, 20);
-  outp(0x3C9, 30);
+  outp(VGA_DAC_DATA, 10);
+  outp(VGA_DAC_DATA, 20);
+  outp(VGA_DAC_DATA, 30);
   EXPECT_EQ(dac(5), (Bytes{10, 20, 30}));
 }
 
@@ -75,12 +75,12 @@ TEST_F(Display, GreyRampThroughTheAutoIncrement) {
   EXPECT_EQ(dac(255), (Bytes{1, 2, 3}));
   EXPECT_EQ(dac(0), (Bytes{4, 5, 6}));
   // A new index starts a new triple: a half-written entry is dropped.
-  outp(0x3C8, 7);
-  outp(0x3C9, 9);
-  outp(0x3C8, 8);
-  outp(0x3C9, 11);
-  outp(0x3C9, 12);
-  outp(0x3C9, 13);
+  outp(VGA_DAC_WRITE_INDEX, 7);
+  outp(VGA_DAC_DATA, 9);
+  outp(VGA_DAC_WRITE_INDEX, 8);
+  outp(VGA_DAC_DATA, 11);
+  outp(VGA_DAC_DATA, 12);
+  outp(VGA_DAC_DATA, 13);
   EXPECT_EQ(dac(8), (Bytes{11, 12, 13}));
   EXPECT_NE(dac(7)[0], 9);
 }

@@ -9,11 +9,11 @@
 
 #include "assets/catalogue.h"
 #include "effects/blit.h"
-#include "platform/bios.h"
-#include "platform/card.h"
-#include "platform/host.h"
-#include "platform/ports.h"
-#include "platform/scanout.h"
+#include "platform/host/host.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/card.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/scanout.h"
 #include "show/show.h"
 #include "support/fixture_images.h"
 
@@ -86,12 +86,12 @@ TEST(HotPaths, ScanOutOfEveryDacEntryAtEveryPosition) {
   Int10Regs regs = {0x4F02, 0x4101, 0, 0};  // 640x480x8 with the linear frame buffer
   pm_int10(&regs);
   uint8_t dac[256][3];
-  outp(0x3C8, 0);
+  outp(VGA_DAC_WRITE_INDEX, 0);
   for (int i = 0; i < 256; ++i) {
     dac[i][0] = static_cast<uint8_t>(i & 63);
     dac[i][1] = static_cast<uint8_t>((i * 7 + 5) & 63);
     dac[i][2] = static_cast<uint8_t>(63 - (i >> 2));
-    for (uint8_t c : dac[i]) outp(0x3C9, c);
+    for (uint8_t c : dac[i]) outp(VGA_DAC_DATA, c);
   }
   uint8_t* vram = card_vram();
   for (int p = 0; p < 640 * 480; ++p) vram[p] = static_cast<uint8_t>(p + p / 256);

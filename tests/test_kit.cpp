@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_wav.h"
-#include "platform/host.h"
-#include "platform/kit.h"
-#include "platform/kit_timing.h"
+#include "platform/host/host.h"
+#include "platform/kit/audio_wav.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/kit_timing.h"
 #include "support/child.h"
 #include "support/fixture_module.h"
 

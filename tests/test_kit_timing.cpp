@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/kit.h"
-#include "platform/kit_stamps.h"
-#include "platform/kit_timing.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/kit_stamps.h"
+#include "platform/kit/kit_timing.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/kit.h"
+#include "platform/host/host.h"
+#include "platform/kit/kit.h"
 #include "show/clock.h"
 #include "show/music.h"
 #include "support/child.h"

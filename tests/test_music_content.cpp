@@ -15,7 +15,7 @@
 #include "content/music.h"
 #include "content/score.h"
 #include "content/synth.h"
-#include "platform/kit_player.h"
+#include "platform/kit/kit_player.h"
 #include "show/fade.h"
 #include "support/child.h"
 

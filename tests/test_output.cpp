@@ -10,13 +10,13 @@
 
 #include "display/output.h"
 #include "display/vbe.h"
-#include "platform/bios.h"
-#include "platform/card.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/pc_memory.h"
-#include "platform/ports.h"
-#include "platform/scanout.h"
+#include "platform/host/console.h"
+#include "platform/host/host.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/card.h"
+#include "platform/pc/pc_memory.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/scanout.h"
 #include "show/show.h"
 #include "support/child.h"
 
@@ -71,10 +71,10 @@ void set_pixel(std::vector<uint8_t>& f, int x, int y, uint8_t r, uint8_t g, uint
 uint8_t plane_byte(uint32_t o, uint32_t p) { return card_vram()[o * 4 + p]; }
 
 uint16_t crtc_start() {
-  outp(0x3D4, 0x0C);
-  const uint8_t high = inp(0x3D5);
-  outp(0x3D4, 0x0D);
-  return static_cast<uint16_t>(high << 8 | inp(0x3D5));
+  outp(VGA_CRTC_INDEX, 0x0C);
+  const uint8_t high = inp(VGA_CRTC_DATA);
+  outp(VGA_CRTC_INDEX, 0x0D);
+  return static_cast<uint16_t>(high << 8 | inp(VGA_CRTC_DATA));
 }
 
 uint16_t rgb565(const uint8_t* p) {
@@ -400,14 +400,14 @@ TEST_F(Output, UnchainedModeProgramsTheTimingTable) {
   open(card_default_config());
   vga_set_unchained_mode();
   EXPECT_EQ(card_current_mode(), BIOS_MODE_13H);
-  EXPECT_EQ(inp(0x3CC), 0xE3);
+  EXPECT_EQ(inp(VGA_MISC_READ), 0xE3);
   auto seq = [](uint8_t i) {
-    outp(0x3C4, i);
-    return inp(0x3C5);
+    outp(VGA_SEQ_INDEX, i);
+    return inp(VGA_SEQ_DATA);
   };
   auto crtc = [](uint8_t i) {
-    outp(0x3D4, i);
-    return inp(0x3D5);
+    outp(VGA_CRTC_INDEX, i);
+    return inp(VGA_CRTC_DATA);
   };
   EXPECT_EQ(seq(0x04), 0x06);
   EXPECT_EQ(seq(0x02), 0x0F);

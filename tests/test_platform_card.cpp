@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/card.h"
-#include "platform/dpmi.h"
-#include "platform/host.h"
-#include "platform/pc_memory.h"
-#include "platform/ports.h"
-#include "platform/scanout.h"
+#include "platform/host/host.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/card.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/pc_memory.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/scanout.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ class Card : public ::testing::Test {
     pm_int10(&r);
   }
   static void dac_set(int index, uint8_t r, uint8_t g, uint8_t b) {
-    outp(0x3C8, static_cast<uint8_t>(index));
-    outp(0x3C9, r);
-    outp(0x3C9, g);
-    outp(0x3C9, b);
+    outp(VGA_DAC_WRITE_INDEX, static_cast<uint8_t>(index));
+    outp(VGA_DAC_DATA, r);
+    outp(VGA_DAC_DATA, g);
+    outp(VGA_DAC_DATA, b);
   }
   static std::vector<uint8_t> scan(ScanoutSize* size) {
     *size = scanout_size();
@@ -54,15 +54,15 @@ class Card : public ::testing::Test {
   // 13h, unchained, the 480-line timing with the protect bit handled.
   static void unchain_320x240() {
     bios_mode(0x13);
-    outpw(0x3C4, 0x0604);
-    outpw(0x3C4, 0x0100);
-    outp(0x3C2, 0xE3);
-    outpw(0x3C4, 0x0300);
-    outp(0x3D4, 0x11);
-    outp(0x3D5, inp(0x3D5) & 0x7F);
+    outpw(VGA_SEQ_INDEX, 0x0604);
+    outpw(VGA_SEQ_INDEX, 0x0100);
+    outp(VGA_MISC_WRITE, 0xE3);
+    outpw(VGA_SEQ_INDEX, 0x0300);
+    outp(VGA_CRTC_INDEX, 0x11);
+    outp(VGA_CRTC_DATA, inp(VGA_CRTC_DATA) & 0x7F);
     const uint16_t table[] = {0x0D06, 0x3E07, 0x4109, 0xEA10, 0xAC11, 0xDF12, 0x0014, 0xE715, 0x0616, 0xE317};
-    for (uint16_t pair : table) outpw(0x3D4, pair);
-    outpw(0x3C4, 0x0F02);
+    for (uint16_t pair : table) outpw(VGA_CRTC_INDEX, pair);
+    outpw(VGA_SEQ_INDEX, 0x0F02);
   }
 };
 
@@ -91,8 +91,8 @@ TEST_F(Card, DacSixBitValuesWidenToEightBits) {
   EXPECT_EQ(pixel(rgb, 640, 32, 0)[0], 130);
   EXPECT_EQ(pixel(rgb, 640, 639, 479), (Bytes{255, 0, 255}));
   // Reading back through 3C7h/3C9h steps the same way.
-  outp(0x3C7, 62);
-  const Bytes back = {inp(0x3C9), inp(0x3C9), inp(0x3C9), inp(0x3C9)};
+  outp(VGA_DAC_READ_INDEX, 62);
+  const Bytes back = {inp(VGA_DAC_DATA), inp(VGA_DAC_DATA), inp(VGA_DAC_DATA), inp(VGA_DAC_DATA)};
   EXPECT_EQ(back, (Bytes{62, 0, 1, 63}));
 }
 
@@ -154,11 +154,11 @@ TEST_F(Card, UnchainedPlanesScanOutThroughStartAddressAndLineRepeat) {
   // Each plane gets its own index over both pages: pixel x comes from
   // plane x % 4 at byte x / 4 of its row.
   for (int p = 0; p < 4; ++p) {
-    outpw(0x3C4, static_cast<uint16_t>((1 << p) << 8 | 0x02));
+    outpw(VGA_SEQ_INDEX, static_cast<uint16_t>((1 << p) << 8 | 0x02));
     pc_mem_fill(0xA0000, static_cast<uint8_t>(10 + p), 65536);
   }
   // Second page (start 32768): a marker at row 5, pixel 6 (plane 2, byte 1).
-  outpw(0x3C4, 0x0402);
+  outpw(VGA_SEQ_INDEX, 0x0402);
   const uint8_t marker = 13;
   pc_mem_write(0xA0000 + 32768 + 5 * 80 + 1, &marker, 1);
   ScanoutSize size;
@@ -167,16 +167,16 @@ TEST_F(Card, UnchainedPlanesScanOutThroughStartAddressAndLineRepeat) {
   ASSERT_EQ(size.height, 240);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(rgb, 320, x, 0)[0], ((x % 4) * 20 * 255 + 31) / 63) << x;
   EXPECT_EQ(pixel(rgb, 320, 6, 5)[0], pixel(rgb, 320, 2, 0)[0]);
-  outpw(0x3D4, 0x800C);  // start address 8000h
-  outpw(0x3D4, 0x000D);
+  outpw(VGA_CRTC_INDEX, 0x800C);  // start address 8000h
+  outpw(VGA_CRTC_INDEX, 0x000D);
   rgb = scan(&size);
   EXPECT_EQ(pixel(rgb, 320, 6, 5)[0], pixel(rgb, 320, 3, 0)[0]);
   EXPECT_NE(pixel(rgb, 320, 6, 5)[0], pixel(rgb, 320, 2, 0)[0]);
   // No line repeat: the same 480 scan lines show 480 rows.
-  outpw(0x3D4, 0x0009);
+  outpw(VGA_CRTC_INDEX, 0x0009);
   EXPECT_EQ(scanout_size().height, 480);
   // Reads come from the plane the graphics controller selects.
-  outpw(0x3CE, 0x0304);
+  outpw(VGA_GC_INDEX, 0x0304);
   uint8_t b = 0;
   pc_mem_read(0xA0000 + 100, &b, 1);
   EXPECT_EQ(b, 13);
@@ -184,25 +184,25 @@ TEST_F(Card, UnchainedPlanesScanOutThroughStartAddressAndLineRepeat) {
 
 TEST_F(Card, CrtcProtectBitGuardsRegisters0To7) {
   bios_mode(0x13);
-  outp(0x3D4, 0x11);
-  ASSERT_TRUE(inp(0x3D5) & 0x80);  // the BIOS leaves it locked
-  outpw(0x3D4, 0x0D06);
-  outp(0x3D4, 0x06);
-  EXPECT_EQ(inp(0x3D5), 0xBF);
-  outpw(0x3D4, 0x3E07);  // only the line-compare bit 4 gets through
-  outp(0x3D4, 0x07);
-  EXPECT_EQ(inp(0x3D5), (0x1F & ~0x10) | (0x3E & 0x10));
-  outpw(0x3D4, 0x0E11);
-  outpw(0x3D4, 0x0D06);
-  outp(0x3D4, 0x06);
-  EXPECT_EQ(inp(0x3D5), 0x0D);
+  outp(VGA_CRTC_INDEX, 0x11);
+  ASSERT_TRUE(inp(VGA_CRTC_DATA) & 0x80);  // the BIOS leaves it locked
+  outpw(VGA_CRTC_INDEX, 0x0D06);
+  outp(VGA_CRTC_INDEX, 0x06);
+  EXPECT_EQ(inp(VGA_CRTC_DATA), 0xBF);
+  outpw(VGA_CRTC_INDEX, 0x3E07);  // only the line-compare bit 4 gets through
+  outp(VGA_CRTC_INDEX, 0x07);
+  EXPECT_EQ(inp(VGA_CRTC_DATA), (0x1F & ~0x10) | (0x3E & 0x10));
+  outpw(VGA_CRTC_INDEX, 0x0E11);
+  outpw(VGA_CRTC_INDEX, 0x0D06);
+  outp(VGA_CRTC_INDEX, 0x06);
+  EXPECT_EQ(inp(VGA_CRTC_DATA), 0x0D);
 }
 
 TEST_F(Card, RetraceBitAlternatesWithoutAClock) {
   // What a wait for the next retrace does: both loops end within a read.
   int reads = 0;
-  while (inp(0x3DA) & INPUT_STATUS_RETRACE) ++reads;
-  while (!(inp(0x3DA) & INPUT_STATUS_RETRACE)) ++reads;
+  while (inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE) ++reads;
+  while (!(inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE)) ++reads;
   EXPECT_LE(reads, 2);
 }
 
@@ -215,7 +215,7 @@ TEST_F(Card, RetraceBitFollowsTheDisplayClockInRealTime) {
   bool seen_set = false, seen_clear = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!(seen_set && seen_clear) && std::chrono::steady_clock::now() < end) {
-    if (inp(0x3DA) & INPUT_STATUS_RETRACE)
+    if (inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE)
       seen_set = true;
     else
       seen_clear = true;

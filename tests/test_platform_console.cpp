@@ -13,10 +13,10 @@
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/vbe.h"
-#include "platform/card.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/monitor.h"
+#include "platform/host/console.h"
+#include "platform/host/host.h"
+#include "platform/host/monitor.h"
+#include "platform/pc/card.h"
 #include "support/child.h"
 
 namespace {

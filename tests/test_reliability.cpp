@@ -19,7 +19,7 @@
 #include "assets/encode.h"
 #include "assets/jpeg.h"
 #include "assets/tga.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "show/entry.h"
 #include "support/child.h"
 #include "support/fixture_data.h"

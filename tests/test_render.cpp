@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit_timing.h"
+#include "platform/kit/kit_timing.h"
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"

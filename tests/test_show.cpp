@@ -9,7 +9,7 @@
 #include "assets/catalogue.h"
 #include "effects/layers.h"
 #include "effects/scenes.h"
-#include "platform/card.h"
+#include "platform/pc/card.h"
 #include "show/fade.h"
 #include "show/music.h"
 #include "show/show.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/card.h"
-#include "platform/console.h"
-#include "platform/host.h"
+#include "platform/host/console.h"
+#include "platform/host/host.h"
+#include "platform/pc/card.h"
 #include "show/entry.h"
 #include "show/music.h"
 #include "support/child.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "display/vbe.h"
-#include "platform/card.h"
-#include "platform/dpmi.h"
-#include "platform/host.h"
-#include "platform/pc_memory.h"
+#include "platform/host/host.h"
+#include "platform/pc/card.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/pc_memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "content/xm_writer.h"
-#include "platform/kit_player.h"
+#include "platform/kit/kit_player.h"
 #include "support/child.h"
 #include "support/fixture_module.h"
 

@@ -2,6 +2,6 @@
 // output so it lands in order with the messages around it.
 #include "assets/progress.h"
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 void progress_dot() { console_putc('.'); }

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "display/output.h"
-#include "platform/bios.h"
-#include "platform/pc_memory.h"
-#include "platform/ports.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/pc_memory.h"
+#include "platform/pc/ports.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void set_window(uint32_t position) {
   pm_int10(&regs);
 }
 
-void select_plane(uint32_t plane) { outpw(0x3C4, static_cast<uint16_t>((1u << plane) << 8 | 0x02)); }
+void select_plane(uint32_t plane) { outpw(VGA_SEQ_INDEX, static_cast<uint16_t>((1u << plane) << 8 | 0x02)); }
 
 // Red / 4 + green / 4 + blue / 4: 0..189, an average under the grey palette.
 void gray_plane(const uint8_t* __restrict px, uint8_t* __restrict out) {

@@ -10,7 +10,7 @@
 #include "display/output.h"
 #include "display/present.h"
 #include "display/vbe.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "show/show.h"
 
 uint16_t output_slots[OUTPUT_VBE_CHOICES] = {VBE_NO_MODE, VBE_NO_MODE, VBE_NO_MODE, VBE_NO_MODE};

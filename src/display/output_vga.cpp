@@ -5,17 +5,11 @@
 
 #include "display/output.h"
 #include "display/palette.h"
-#include "platform/bios.h"
-#include "platform/pc_memory.h"
-#include "platform/ports.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/pc_memory.h"
+#include "platform/pc/ports.h"
 
 namespace {
-
-inline constexpr uint16_t SEQ_INDEX = 0x3C4;
-inline constexpr uint16_t MISC_OUTPUT = 0x3C2;
-inline constexpr uint16_t CRTC_INDEX = 0x3D4;
-inline constexpr uint16_t CRTC_DATA = 0x3D5;
-inline constexpr uint16_t INPUT_STATUS = 0x3DA;
 
 inline constexpr uint8_t SEQ_RESET = 0x00;
 inline constexpr uint8_t SEQ_MAP_MASK = 0x02;
@@ -83,9 +77,11 @@ constexpr std::array<uint8_t, 768> make_color480_palette() {
 }
 constexpr auto COLOR480_PALETTE = make_color480_palette();
 
-void seq_write(uint8_t index, uint8_t value) { outpw(SEQ_INDEX, static_cast<uint16_t>(value << 8 | index)); }
+void seq_write(uint8_t index, uint8_t value) {
+  outpw(VGA_SEQ_INDEX, static_cast<uint16_t>(value << 8 | index));
+}
 void crtc_write(uint8_t index, uint8_t value) {
-  outpw(CRTC_INDEX, static_cast<uint16_t>(value << 8 | index));
+  outpw(VGA_CRTC_INDEX, static_cast<uint16_t>(value << 8 | index));
 }
 
 void clear_video_memory() { pc_mem_fill(VGA_WINDOW, 0, CLEAR_BYTES); }
@@ -100,10 +96,10 @@ void vga_set_unchained_mode() {
   pm_int10(&regs);
   seq_write(SEQ_MEMORY_MODE, 0x06);  // chain-4 off: the planes are addressed one by one
   seq_write(SEQ_RESET, 0x01);
-  outp(MISC_OUTPUT, TIMING_320X240.misc);
+  outp(VGA_MISC_WRITE, TIMING_320X240.misc);
   seq_write(SEQ_RESET, 0x03);
-  outp(CRTC_INDEX, CRTC_RETRACE_END);
-  outp(CRTC_DATA, static_cast<uint8_t>(inp(CRTC_DATA) & 0x7F));  // unlock 00h-07h
+  outp(VGA_CRTC_INDEX, CRTC_RETRACE_END);
+  outp(VGA_CRTC_DATA, static_cast<uint8_t>(inp(VGA_CRTC_DATA) & 0x7F));  // unlock 00h-07h
   for (int i = 0; i < TIMING_320X240.count; ++i)
     crtc_write(TIMING_320X240.crtc[i].index, TIMING_320X240.crtc[i].value);
   seq_write(SEQ_MAP_MASK, 0x0F);
@@ -117,9 +113,9 @@ void vga_set_start(uint16_t offset) {
 }
 
 void vga_wait_retrace() {
-  while (inp(INPUT_STATUS) & INPUT_STATUS_RETRACE) {
+  while (inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE) {
   }
-  while (!(inp(INPUT_STATUS) & INPUT_STATUS_RETRACE)) {
+  while (!(inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE)) {
   }
 }
 

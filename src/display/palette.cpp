@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "display/vbe.h"
-#include "platform/pc_memory.h"
-#include "platform/ports.h"
+#include "platform/pc/pc_memory.h"
+#include "platform/pc/ports.h"
 
 void vga_set_palette(const uint8_t* palette, uint8_t first, uint16_t count) {
-  outp(0x3C8, first);
+  outp(VGA_DAC_WRITE_INDEX, first);
   const uint32_t bytes = uint32_t{count} * 3;
-  for (uint32_t i = 0; i < bytes; ++i) outp(0x3C9, palette[i]);
+  for (uint32_t i = 0; i < bytes; ++i) outp(VGA_DAC_DATA, palette[i]);
 }
 
 void vbe_set_palette(const uint8_t* palette) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display/vbe.h"
-#include "platform/pc_memory.h"
+#include "platform/pc/pc_memory.h"
 
 namespace {
 

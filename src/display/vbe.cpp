@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/bios.h"
-#include "platform/pc_memory.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/pc_memory.h"
 
 RealModeRegs vbe_regs;
 uint16_t vbe_buffer_segment = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dpmi.h"
+#include "platform/pc/dpmi.h"
 
 // The controller information block exactly as the BIOS left it.
 struct VbeInfoCopy {

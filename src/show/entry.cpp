@@ -10,7 +10,7 @@
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/vbe.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "show/fade.h"
 #include "show/music.h"
 #include "show/show.h"

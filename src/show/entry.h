@@ -1,7 +1,7 @@
 // The program entry of the show: start-up, frame loop and shutdown.
 #pragma once
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 // The song order position at which the show ends.
 inline constexpr int SHOW_END_POSITION = 11;

@@ -1,7 +1,7 @@
 // The three music routines over the kit, holding the module and play handle.
 #include "show/music.h"
 
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 #include "show/clock.h"
 
 namespace {

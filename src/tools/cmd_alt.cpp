@@ -4,8 +4,8 @@
 
 #include "display/output.h"
 #include "display/vbe.h"
-#include "platform/console.h"
-#include "platform/host.h"
+#include "platform/host/console.h"
+#include "platform/host/host.h"
 #include "show/show.h"
 #include "tools/alt_animation.h"
 #include "tools/commands.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/host.h"
-#include "platform/kit.h"
+#include "platform/host/host.h"
+#include "platform/kit/kit.h"
 #include "tools/commands.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/vbe.h"
-#include "platform/console.h"
-#include "platform/monitor.h"
+#include "platform/host/console.h"
+#include "platform/host/monitor.h"
 #include "tools/commands.h"
 #include "tools/monitor_view.h"
 

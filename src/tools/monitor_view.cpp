@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "display/png.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace {
 

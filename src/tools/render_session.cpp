@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "assets/encode.h"
-#include "platform/console.h"
-#include "platform/host.h"
+#include "platform/host/console.h"
+#include "platform/host/host.h"
 #include "show/entry.h"
 #include "show/music.h"
 #include "tools/render_avi.h"

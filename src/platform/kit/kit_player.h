@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 
 struct KitPlayer;
 

@@ -1,11 +1,11 @@
 // The emulated video BIOS: VBE 2.0 controller and mode information, mode
 // sets, the bank window and the palette function, over the installed card.
-#include "platform/bios.h"
+#include "platform/pc/bios.h"
 
 #include <cstring>
 
-#include "platform/card_state.h"
-#include "platform/pc_memory.h"
+#include "platform/pc/card_state.h"
+#include "platform/pc/pc_memory.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ void enter_mode(Machine& m, CardKind kind, uint16_t number, const CardMode* vbe_
   m.vga.dac_write_step = 0;
   m.vga.dac_read_step = 0;
   card_load_default_palette(m);
-  monitor_mode_changed(kind != CardKind::TEXT);
+  card_mode_changed(kind != CardKind::TEXT);
 }
 
 bool set_bios_mode(Machine& m, uint8_t al) {

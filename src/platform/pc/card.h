@@ -82,3 +82,16 @@ uint32_t card_vram_size();
 // The position of window A last set through VBE 4F05h, in units of the
 // card's window granularity.
 uint32_t card_window_position();
+
+// What the card needs from the machine around it, installed by the host: who
+// follows its mode switches (the monitor opens on the first graphics mode and
+// closes on text mode) and the clock its retrace bit follows.
+struct CardHooks {
+  void (*mode_changed)(bool graphics) = nullptr;
+  // The display rate the retrace bit follows in real time (0: 70 Hz).
+  double (*display_hz)() = nullptr;
+  // Nothing waits on a clock (virtual time, offscreen): the bit flips on every read.
+  bool retrace_per_read = false;
+};
+void card_set_hooks(const CardHooks& hooks);
+const CardHooks& card_hooks();

@@ -1,11 +1,11 @@
 // DPMI services of the emulated PC: a first-fit allocator over the free
 // conventional memory, real-mode interrupt calls and physical mappings.
-#include "platform/dpmi.h"
+#include "platform/pc/dpmi.h"
 
 #include <algorithm>
 
-#include "platform/bios.h"
-#include "platform/card_state.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/card_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/card.h"
+#include "platform/pc/card.h"
 
 inline constexpr uint32_t PC_CONVENTIONAL_BYTES = 0x100000;  // the first megabyte
 inline constexpr uint32_t VGA_WINDOW_BASE = 0xA0000;
@@ -87,6 +87,5 @@ void vga_window_write(Machine& m, uint32_t offset, const uint8_t* src, uint32_t 
 void vga_window_fill(Machine& m, uint32_t offset, uint8_t value, uint32_t n);
 void vga_window_read(Machine& m, uint32_t offset, uint8_t* dst, uint32_t n);
 
-// The monitor learns of every mode switch (it opens on the first graphics
-// mode and closes on text mode).
-void monitor_mode_changed(bool graphics);
+// Tells the installed listener (the monitor) of a mode switch.
+void card_mode_changed(bool graphics);

@@ -1,11 +1,11 @@
 // The emulated PC's linear address space: resolves each linear address to
 // conventional RAM, the VGA window, mapped video memory or nothing.
-#include "platform/pc_memory.h"
+#include "platform/pc/pc_memory.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/card_state.h"
+#include "platform/pc/card_state.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Scan-out of the emulated card: turns video memory and the DAC into the RGB
 // picture of the current mode, one straight loop per pixel format.
-#include "platform/scanout.h"
+#include "platform/pc/scanout.h"
 
 #include <array>
 #include <cstring>
 
-#include "platform/card_state.h"
+#include "platform/pc/card_state.h"
 
 // The AVX-512 VBMI scan-out is compiled wherever the compiler targets
 // x86-64, and used when the processor running it has the instructions.

@@ -1,6 +1,6 @@
 // libopenmpt behind the kit: load from memory with the log captured, render
 // with set_repeat_count(-1) so the song wraps to its restart position for ever.
-#include "platform/kit_player.h"
+#include "platform/kit/kit_player.h"
 
 #include <algorithm>
 #include <libopenmpt/libopenmpt.hpp>

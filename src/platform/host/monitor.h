@@ -2,15 +2,38 @@
 // Alt+Enter for fullscreen, vsync) or an offscreen capture into memory.
 #pragma once
 
+#include <cstdint>
+
+enum class MonitorKind { WINDOW, OFFSCREEN };
+
+// How the host sets the monitor up before the first mode switch.
+struct MonitorSetup {
+  MonitorKind kind = MonitorKind::WINDOW;
+  // The display rate in frames per second; 0 takes the window's own refresh rate.
+  double display_hz = 0;
+  // Offscreen: called with the monitor's view after every presented frame.
+  void (*on_frame)(void* ctx, const uint8_t* rgb, int width, int height) = nullptr;
+  void* ctx = nullptr;
+};
+void monitor_configure(const MonitorSetup& setup);
+
+// The card tells the monitor of every mode switch: it opens on the first
+// graphics mode and closes on text mode.
+void monitor_mode_changed(bool graphics);
+
+// The display rate: the configured one, else the open window's refresh rate,
+// else 0 (unknown).
+double monitor_display_hz();
+
 // It opens when the card enters its first graphics mode, as a window or
-// offscreen after host_config().monitor, and closes on text mode. A window
+// offscreen as configured, and closes on text mode. A window
 // that cannot be opened ends the program: a message naming SDL's reason on
 // standard error, exit status 1.
 
 // One presented frame: the window pumps its events and shows the scan-out
 // (at most once per display period when vsync does not hold it back; extra
 // calls return at once); offscreen, the scan-out is taken into memory and
-// handed to host_config().on_frame. Nothing happens in text mode: the
+// handed to the configured on_frame. Nothing happens in text mode: the
 // monitor is closed then.
 void monitor_frame();
 
@@ -20,9 +43,9 @@ bool monitor_is_open();
 bool monitor_is_window();
 
 // Handles pending window events (keys into the console's queue, Alt+Enter,
-// closing, redraws); waits up to timeout_ms for the first one. Returns at
-// once when no window is open.
-void monitor_pump_events(int timeout_ms);
+// closing, redraws); waits up to timeout_ms for the first one. Returns false
+// at once when no window is open.
+bool monitor_pump_events(int timeout_ms);
 
 // SDL falls back to drivers that show nothing ("offscreen", "dummy") when no
 // display is reachable; the monitor takes one only when SDL_VIDEODRIVER asks

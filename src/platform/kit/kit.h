@@ -37,6 +37,20 @@ struct KitModuleInfo {
   bool warnings;            // the loader had something to say about the file
 };
 
+// What the kit needs from the machine around it, installed by the host before
+// the kit starts: the kind of time, where virtually mixed audio goes, and the
+// display rate the display period is measured from.
+struct KitHost {
+  bool virtual_time = false;
+  // Virtual time only: every mixed audio frame, interleaved stereo int16;
+  // null discards them.
+  void (*on_audio)(void* ctx, const int16_t* samples, int frames) = nullptr;
+  void* ctx = nullptr;
+  // Frames per second of the display (0: unknown, measured as 70 Hz).
+  double (*display_hz)() = nullptr;
+};
+void kit_set_host(const KitHost& host);
+
 // Every failure below ends here: the kit closes itself, prints
 // "MIDAS Error: <message>" on standard error and exits with status 255.
 [[noreturn]] void kit_error(const char* message);
@@ -74,7 +88,7 @@ void kit_close();
 
 // Virtual time: mixes exactly one display period of audio (frame n of the
 // run gets floor((n+1) r) - floor(n r) frames, r = rate x sync_ticks / 1193180),
-// hands it to host_config().on_audio, moves the song position to the end of
+// hands it to the host's on_audio, moves the song position to the end of
 // the mixed audio and calls the timer callback once. Nothing happens unless
 // a module plays in virtual time.
 void kit_virtual_advance();

@@ -1,6 +1,6 @@
 // The one place the error exits leave the process, so that a fuzz harness
 // can turn the exit into a return to itself without touching the loaders.
-#include "platform/process_exit.h"
+#include "platform/host/process_exit.h"
 
 #include <cstdlib>
 

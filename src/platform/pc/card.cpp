@@ -2,7 +2,7 @@
 // BIOS palette, the DAC and the A0000h window in its three decodings.
 #include <cstring>
 
-#include "platform/card_state.h"
+#include "platform/pc/card_state.h"
 
 namespace {
 
@@ -82,7 +82,16 @@ inline uint64_t window_base(const Machine& m) {
   return uint64_t{m.window_pos} * m.config.window_granularity_kib * 1024;
 }
 
+CardHooks hooks;
+
 }  // namespace
+
+void card_set_hooks(const CardHooks& h) { hooks = h; }
+const CardHooks& card_hooks() { return hooks; }
+
+void card_mode_changed(bool graphics) {
+  if (hooks.mode_changed) hooks.mode_changed(graphics);
+}
 
 CardConfig card_default_config() {
   CardConfig c;
@@ -91,7 +100,7 @@ CardConfig card_default_config() {
 }
 
 void pc_install_card(const CardConfig& config) {
-  monitor_mode_changed(false);
+  card_mode_changed(false);
   auto m = std::make_unique<Machine>();
   m->config = config;
   m->conventional = std::make_unique<uint8_t[]>(PC_CONVENTIONAL_BYTES);

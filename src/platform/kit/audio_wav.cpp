@@ -1,6 +1,6 @@
 // RIFF/WAVE writing: a 44-byte header, then little-endian interleaved
 // samples; the two size fields are filled in at the end.
-#include "platform/audio_wav.h"
+#include "platform/kit/audio_wav.h"
 
 #include <bit>
 #include <vector>

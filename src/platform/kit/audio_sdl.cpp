@@ -2,7 +2,7 @@
 // render function fills them.
 #include <SDL.h>
 
-#include "platform/audio_output.h"
+#include "platform/kit/audio_output.h"
 
 namespace {
 

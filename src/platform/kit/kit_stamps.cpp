@@ -1,5 +1,5 @@
 // The stamp ring and the look-up of the stamp matching the audio heard.
-#include "platform/kit_stamps.h"
+#include "platform/kit/kit_stamps.h"
 
 void kit_stamps_reset(KitStampRing& ring, int32_t order, int32_t row) {
   ring.next = 0;

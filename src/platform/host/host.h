@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-enum class MonitorKind { WINDOW, OFFSCREEN };
+#include "platform/host/monitor.h"
+
 enum class KitTime { REAL, VIRTUAL };
 
 struct HostConfig {
@@ -26,11 +27,12 @@ struct HostConfig {
 // tests: the offscreen monitor in virtual time at display_hz (0: 70 Hz).
 HostConfig host_headless(double display_hz = 0);
 
+// Sets the machine up: the monitor, the console's key sources, the card's
+// mode listener and retrace clock, and the kit's kind of time. The parts
+// below never call up into the host; everything they need arrives here.
 void host_configure(const HostConfig& config);
 const HostConfig& host_config();
 
-// The monitor reports the refresh rate of the window it opened (0 = unknown).
-void host_note_display_hz(double hz);
 // The display rate the kit should measure: the configured rate, else the
 // window's, else 0 (unknown).
 double host_display_hz();

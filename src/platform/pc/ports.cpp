@@ -1,20 +1,18 @@
 // The VGA's port-level state machines: DAC index and component counters,
 // indexed register files with the CRTC write protection, and the retrace bit.
-#include "platform/ports.h"
+#include "platform/pc/ports.h"
 
 #include <chrono>
 #include <cmath>
 
-#include "platform/card_state.h"
-#include "platform/host.h"
+#include "platform/pc/card_state.h"
 
 namespace {
 
 bool retrace_now(VgaRegisters& v) {
-  const HostConfig& host = host_config();
-  if (host.time == KitTime::VIRTUAL || host.monitor == MonitorKind::OFFSCREEN)
-    return (v.retrace_reads++ & 1) != 0;
-  double hz = host_display_hz();
+  const CardHooks& hooks = card_hooks();
+  if (hooks.retrace_per_read) return (v.retrace_reads++ & 1) != 0;
+  double hz = hooks.display_hz ? hooks.display_hz() : 0;
   if (hz <= 0) hz = 70;
   const double t = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   const double phase = t * hz - std::floor(t * hz);
@@ -56,36 +54,36 @@ void outp(uint16_t port, uint8_t value) {
   Machine& m = machine();
   VgaRegisters& v = m.vga;
   switch (port) {
-    case 0x3C2:
+    case VGA_MISC_WRITE:
       v.misc = value;
       break;
-    case 0x3C4:
+    case VGA_SEQ_INDEX:
       v.seq_index = value;
       break;
-    case 0x3C5:
+    case VGA_SEQ_DATA:
       if (v.seq_index < sizeof v.seq) v.seq[v.seq_index] = value;
       break;
-    case 0x3C7:
+    case VGA_DAC_READ_INDEX:
       v.dac_read_index = value;
       v.dac_read_step = 0;
       break;
-    case 0x3C8:
+    case VGA_DAC_WRITE_INDEX:
       v.dac_write_index = value;
       v.dac_write_step = 0;
       break;
-    case 0x3C9:
+    case VGA_DAC_DATA:
       dac_data_write(m, value);
       break;
-    case 0x3CE:
+    case VGA_GC_INDEX:
       v.gc_index = value;
       break;
-    case 0x3CF:
+    case VGA_GC_DATA:
       if (v.gc_index < sizeof v.gc) v.gc[v.gc_index] = value;
       break;
-    case 0x3D4:
+    case VGA_CRTC_INDEX:
       v.crtc_index = value;
       break;
-    case 0x3D5:
+    case VGA_CRTC_DATA:
       crtc_write(v, value);
       break;
     default:
@@ -97,25 +95,25 @@ uint8_t inp(uint16_t port) {
   Machine& m = machine();
   VgaRegisters& v = m.vga;
   switch (port) {
-    case 0x3C4:
+    case VGA_SEQ_INDEX:
       return v.seq_index;
-    case 0x3C5:
+    case VGA_SEQ_DATA:
       return v.seq_index < sizeof v.seq ? v.seq[v.seq_index] : 0xFF;
-    case 0x3C8:
+    case VGA_DAC_WRITE_INDEX:
       return v.dac_write_index;
-    case 0x3C9:
+    case VGA_DAC_DATA:
       return dac_data_read(v);
-    case 0x3CC:
+    case VGA_MISC_READ:
       return v.misc;
-    case 0x3CE:
+    case VGA_GC_INDEX:
       return v.gc_index;
-    case 0x3CF:
+    case VGA_GC_DATA:
       return v.gc_index < sizeof v.gc ? v.gc[v.gc_index] : 0xFF;
-    case 0x3D4:
+    case VGA_CRTC_INDEX:
       return v.crtc_index;
-    case 0x3D5:
+    case VGA_CRTC_DATA:
       return v.crtc_index < sizeof v.crtc ? v.crtc[v.crtc_index] : 0xFF;
-    case 0x3DA:
+    case VGA_INPUT_STATUS:
       return retrace_now(v) ? (INPUT_STATUS_RETRACE | 0x01) : 0x00;
     default:
       return 0xFF;

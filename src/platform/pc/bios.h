@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dpmi.h"
+#include "platform/pc/dpmi.h"
 
 // The registers of an interrupt issued directly from protected mode (the
 // DPMI host reflects it to the BIOS); functions that take a buffer in ES:DI

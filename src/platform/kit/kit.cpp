@@ -1,6 +1,6 @@
 // The sound kit's state and calls: device choice, module life cycle, the
 // audio-thread mixer that stamps positions and fires the display callback.
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_output.h"
-#include "platform/host.h"
-#include "platform/kit_player.h"
-#include "platform/kit_stamps.h"
-#include "platform/kit_timing.h"
-#include "platform/process_exit.h"
+#include "platform/host/process_exit.h"
+#include "platform/kit/audio_output.h"
+#include "platform/kit/kit_player.h"
+#include "platform/kit/kit_stamps.h"
+#include "platform/kit/kit_timing.h"
 
 struct KitModule {
   KitPlayer* player = nullptr;
@@ -47,6 +46,7 @@ struct KitState {
 };
 
 KitState kit;
+KitHost host;
 std::atomic<void (*)()> display_callback{nullptr};
 std::atomic<int32_t> period_ticks{KIT_TIMER_HZ / 70};
 // What the main flow reads: the heard position as (order << 32 | row), and
@@ -134,13 +134,15 @@ bool read_whole_file(const char* path, std::vector<uint8_t>& bytes, std::string&
   process_exit(255);
 }
 
+void kit_set_host(const KitHost& h) { host = h; }
+
 void kit_set_defaults() { kit.settings = KitSettings{}; }
 
 const KitSettings& kit_settings() { return kit.settings; }
 
 KitDevice kit_detect_device() {
   if (kit.device != KIT_DEVICE_NONE) return kit.device;
-  if (host_config().time == KitTime::VIRTUAL)
+  if (host.virtual_time)
     kit.device = KIT_DEVICE_VIRTUAL;
   else if (audio_sdl_open(kit.settings.mix_rate, pull))
     kit.device = KIT_DEVICE_SDL;
@@ -149,7 +151,7 @@ KitDevice kit_detect_device() {
   return kit.device;
 }
 
-int32_t kit_get_display_sync() { return kit_sync_ticks_for(host_display_hz()); }
+int32_t kit_get_display_sync() { return kit_sync_ticks_for(host.display_hz ? host.display_hz() : 0); }
 
 void kit_init() {
   if (kit.initialised) return;
@@ -261,7 +263,6 @@ void kit_virtual_advance() {
       kit_period_frames(n, kit.settings.mix_rate, period_ticks.load(std::memory_order_relaxed)));
   kit.virtual_buffer.resize(2 * static_cast<size_t>(frames));
   mix(kit.virtual_buffer.data(), frames, 0);
-  const HostConfig& host = host_config();
   if (host.on_audio) host.on_audio(host.ctx, kit.virtual_buffer.data(), frames);
   ++kit.fired;
   if (void (*display)() = display_callback.load(std::memory_order_acquire)) display();

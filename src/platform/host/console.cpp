@@ -1,6 +1,6 @@
 // The console: unbuffered character output, and a key queue fed by the
 // monitor's window or by the terminal (raw, no echo) or a piped standard input.
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -11,9 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-
-#include "platform/host.h"
-#include "platform/monitor.h"
 
 namespace {
 
@@ -134,29 +131,26 @@ void console_clear_keys() {
 }
 
 namespace {
-
-// A run in virtual time (the offline renderer, the end-to-end tests) takes
-// keys only from its hooks, so that it plays the same whatever the terminal.
-bool keys_from_queue_only() { return host_config().time == KitTime::VIRTUAL; }
-
+bool (*window_pump)(int timeout_ms) = nullptr;
+bool queue_only = false;
 }  // namespace
 
+void console_set_sources(bool (*pump)(int timeout_ms), bool only_queue) {
+  window_pump = pump;
+  queue_only = only_queue;
+}
+
 bool console_key_waiting() {
-  if (queue_count == 0 && !keys_from_queue_only()) {
-    if (monitor_is_window())
-      monitor_pump_events(0);
-    else
-      read_stdin(0);
+  if (queue_count == 0 && !queue_only) {
+    if (!window_pump || !window_pump(0)) read_stdin(0);
   }
   return queue_count > 0;
 }
 
 int console_read_key() {
-  if (queue_count == 0 && keys_from_queue_only()) return KEY_ESCAPE;
+  if (queue_count == 0 && queue_only) return KEY_ESCAPE;
   while (queue_count == 0) {
-    if (monitor_is_window()) {
-      monitor_pump_events(100);
-    } else {
+    if (!window_pump || !window_pump(100)) {
       if (stdin_ended) return KEY_ESCAPE;
       read_stdin(-1);
     }

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_output.h"
+#include "platform/kit/audio_output.h"
 
 namespace {
 

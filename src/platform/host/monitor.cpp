@@ -1,6 +1,6 @@
 // The monitor: shows the card's scan-out in an SDL2 window kept at 4:3, or
 // captures it offscreen for tests and offline rendering.
-#include "platform/monitor.h"
+#include "platform/host/monitor.h"
 
 #include <SDL.h>
 
@@ -10,10 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/card_state.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/scanout.h"
+#include "platform/host/console.h"
+#include "platform/pc/card_state.h"
+#include "platform/pc/scanout.h"
 
 namespace {
 
@@ -33,9 +32,11 @@ struct Monitor {
   std::vector<uint8_t> rgb;
   bool pace = false;  // vsync did not hold the last present back
   Uint64 next_due = 0;
+  double window_hz = 0;  // the refresh rate of the window's display, 0 when unknown
 };
 
 Monitor mon;
+MonitorSetup setup;
 
 [[noreturn]] void window_failed(const char* what) {
   std::fprintf(stderr, "%s: cannot open a window for the picture: %s failed: %s\n",
@@ -70,7 +71,7 @@ void open_window() {
   SDL_DisplayMode current;
   const int display = SDL_GetWindowDisplayIndex(mon.win);
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &current) == 0)
-    host_note_display_hz(current.refresh_rate > 0 ? current.refresh_rate : 0);
+    mon.window_hz = current.refresh_rate > 0 ? current.refresh_rate : 0;
   SDL_StartTextInput();
   SDL_SetRenderDrawColor(mon.ren, 0, 0, 0, 255);
   SDL_RenderClear(mon.ren);
@@ -124,8 +125,7 @@ void show_in_window() {
 void show_offscreen() {
   ScanoutSize size;
   if (!capture(&size)) return;
-  const HostConfig& host = host_config();
-  if (host.on_frame) host.on_frame(host.ctx, mon.rgb.data(), size.width, size.height);
+  if (setup.on_frame) setup.on_frame(setup.ctx, mon.rgb.data(), size.width, size.height);
 }
 
 void toggle_fullscreen() {
@@ -177,7 +177,7 @@ bool monitor_driver_unseen(const char* driver, const char* requested) {
 
 void monitor_mode_changed(bool graphics) {
   if (graphics && !mon.open) {
-    mon.window = host_config().monitor == MonitorKind::WINDOW;
+    mon.window = setup.kind == MonitorKind::WINDOW;
     if (mon.window) open_window();
     mon.open = true;
     mon.pace = false;
@@ -193,14 +193,22 @@ void monitor_mode_changed(bool graphics) {
 bool monitor_is_open() { return mon.open; }
 bool monitor_is_window() { return mon.open && mon.window; }
 
-void monitor_pump_events(int timeout_ms) {
-  if (!monitor_is_window()) return;
+bool monitor_pump_events(int timeout_ms) {
+  if (!monitor_is_window()) return false;
   SDL_Event e;
   if (timeout_ms > 0) {
-    if (!SDL_WaitEventTimeout(&e, timeout_ms)) return;
+    if (!SDL_WaitEventTimeout(&e, timeout_ms)) return true;
     handle(e);
   }
   while (mon.win && SDL_PollEvent(&e)) handle(e);
+  return true;
+}
+
+void monitor_configure(const MonitorSetup& s) { setup = s; }
+
+double monitor_display_hz() {
+  if (setup.display_hz > 0) return setup.display_hz;
+  return mon.open && mon.window ? mon.window_hz : 0;
 }
 
 void monitor_frame() {
@@ -217,7 +225,7 @@ void monitor_frame() {
   show_in_window();
   const Uint64 done = SDL_GetPerformanceCounter();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  double hz = host_display_hz();
+  double hz = monitor_display_hz();
   if (hz <= 0) hz = 70;
   mon.pace = static_cast<double>(done - now) < freq / 1000;  // no wait for vsync
   mon.next_due = now + static_cast<Uint64>(freq / hz);

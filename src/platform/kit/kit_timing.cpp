@@ -1,9 +1,9 @@
 // Display periods counted in audio frames with integer arithmetic only.
-#include "platform/kit_timing.h"
+#include "platform/kit/kit_timing.h"
 
 #include <cmath>
 
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 
 int32_t kit_sync_ticks_for(double hz) {
   constexpr int32_t FALLBACK = KIT_TIMER_HZ / 70;
