@@ -36,16 +36,20 @@ constexpr ToolArgument SAMPLE_ARGS[] = {
 constexpr ToolCommand SAMPLE = {"sample", "a command for the parser's tests", SAMPLE_ARGS, SAMPLE_OPTIONS,
                                 never_run};
 
+// The parsed values point into the words, which live with them (a vector
+// keeps its elements in place when moved).
 struct Parsed {
-  bool ok;
+  std::vector<std::string> words;
+  bool ok = false;
   std::string error;
   ToolArgs args;
 };
 
 Parsed parse(const ToolCommand& command, std::vector<std::string> words) {
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
   Parsed p;
+  p.words = std::move(words);
+  std::vector<char*> argv;
+  for (std::string& w : p.words) argv.push_back(w.data());
   p.ok = tool_parse(command, static_cast<int>(argv.size()), argv.data(), &p.args, &p.error);
   return p;
 }
