@@ -84,13 +84,14 @@ const browser = spawn(
     "--autoplay-policy=user-gesture-required", "--window-size=800,600",
     `--user-data-dir=${profile}`, "--remote-debugging-port=0", "about:blank",
   ],
-  { stdio: ["ignore", "ignore", "pipe"] },
+  // Its own process group, so that its helpers end with it.
+  { stdio: ["ignore", "ignore", "pipe"], detached: true },
 );
 // The browser goes first; its profile once it has stopped writing there.
 async function shutdown() {
   if (browser.exitCode === null) {
     const gone = new Promise((r) => browser.once("exit", r));
-    browser.kill("SIGKILL");
+    process.kill(-browser.pid, "SIGKILL");
     await gone;
   }
   server.close();
