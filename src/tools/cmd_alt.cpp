@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "display/output.h"
 #include "display/vbe.h"
@@ -11,6 +12,7 @@
 #include "show/show.h"
 #include "tools/alt_animation.h"
 #include "tools/commands.h"
+#include "tools/data_folder.h"
 #include "tools/monitor_view.h"
 
 namespace {
@@ -66,6 +68,10 @@ int cmd_alt(int argc, char** argv) {
     }
   }
   if (png && frames == 0) frames = DEFAULT_PNG_FRAMES;
+  // The animation reads its pictures from kv.dat alone.
+  static constexpr const char* ALT_FILES[] = {"kv.dat"};
+  std::string png_path = png ? png : "";
+  if (!tool_enter_show_data("kvtool alt", {&png_path}, ALT_FILES)) return 1;
 
   vbe_open();
   output_probe_modes();
@@ -105,5 +111,5 @@ int cmd_alt(int argc, char** argv) {
   }
   vbe_close();
   if (!png) return 0;
-  return monitor_view_write_png(view, png) ? 0 : 1;
+  return monitor_view_write_png(view, png_path.c_str()) ? 0 : 1;
 }

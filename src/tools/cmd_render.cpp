@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/commands.h"
+#include "tools/data_folder.h"
 #include "tools/render_session.h"
 
 namespace {
@@ -83,5 +84,6 @@ int cmd_render(int argc, char** argv) {
     return usage_error("nothing to write: pass --out FILE.avi (or .mp4, .webm), --png DIR and/or --wav FILE");
   if (!options.out.empty() && options.out == options.wav)
     return usage_error("--out and --wav name the same file");
+  if (!tool_enter_show_data("kvtool render", {&options.out, &options.png_dir, &options.wav})) return 1;
   return render_run(options);
 }

@@ -2,9 +2,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/data_home.h"
 #include "tools/commands.h"
 
+// The build gives the installed copy the path from its own folder to the
+// installed data, and the build-tree copy "", which reads only where started.
+#ifndef KV_INSTALLED_DATA
+#define KV_INSTALLED_DATA ""
+#endif
+
 int main(int argc, char** argv) {
+  data_home_set_installed(KV_INSTALLED_DATA);
   if (argc < 2) return cmd_help(1, argv);
   for (const ToolCommand* c = tool_commands; c->name; ++c) {
     if (std::strcmp(c->name, argv[1]) == 0) {
