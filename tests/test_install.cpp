@@ -313,6 +313,11 @@ TEST_F(Installed, UninstallRemovesExactlyWhatTheInstallWrote) {
 TEST(Package, BuildsWithComputedDependenciesAndLintianFindsNoErrors) {
   if (!have_program("dpkg-shlibdeps") || !have_program("dpkg-deb"))
     GTEST_SKIP() << "dpkg-dev is not installed";
+  // The manifest of the user's own install, which `make uninstall` reads,
+  // is no business of the packaging.
+  const std::string user_manifest = std::string(KV_BINARY_DIR) + "/install_manifest.txt";
+  const bool had_manifest = fs::exists(user_manifest);
+  const std::string manifest_before = read_file(user_manifest);
   TempDir out;
   const ChildResult made = run_program(
       {KV_CPACK_COMMAND, "--config", std::string(KV_BINARY_DIR) + "/CPackConfig.cmake", "-B", out.path()});
@@ -321,6 +326,8 @@ TEST(Package, BuildsWithComputedDependenciesAndLintianFindsNoErrors) {
   for (const fs::directory_entry& e : fs::directory_iterator(out.path()))
     if (e.path().extension() == ".deb") deb = e.path().string();
   ASSERT_FALSE(deb.empty()) << made.out;
+  EXPECT_EQ(fs::exists(user_manifest), had_manifest);
+  EXPECT_TRUE(read_file(user_manifest) == manifest_before);
   EXPECT_EQ(fs::path(deb).filename().string().rfind("korvane_", 0), 0u) << deb;
 
   const ChildResult fields = run_program({"/usr/bin/dpkg-deb", "-f", deb, "Section", "Depends"});
