@@ -20,6 +20,7 @@ deps-dev: deps
 	@./.ci/install-deps .ci/packages
 
 configure:
+	@./.ci/sdl2-headers $(BUILD)
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: deps-dev configure

@@ -309,14 +309,14 @@ TEST(Render, OptionErrorsAreUsageErrors) {
       {{"--out", "x.avi", "--frames", "-4"}, "--frames"},
       {{"--out", "x.avi", "--skip-to", "3"}, "ORDER:ROW"},
       {{"--out", "x.avi", "--skip-to", "3:256"}, "ORDER:ROW"},
-      {{"--out", "x.avi", "extra"}, "no file names"},
+      {{"--out", "x.avi", "extra"}, "unexpected argument 'extra'"},
       {{"--out", "x.avi", "--wav", "x.avi"}, "the same file"},
   };
   for (const auto& c : cases) {
     const ChildResult r = show.render(c.args);
     EXPECT_EQ(r.status, 2) << c.says << "\n" << diagnostics(r);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("usage: kvtool render"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\nusage: kvtool render"), std::string::npos) << r.err;
     EXPECT_TRUE(show.outputs().empty());
   }
 }

@@ -1,5 +1,4 @@
-// kvtool: dispatches to the subcommand named by the first argument.
-#include <cstdio>
+// kvtool: runs the subcommand named by the first argument.
 #include <cstring>
 
 #include "platform/host/data_home.h"
@@ -13,14 +12,9 @@
 
 int main(int argc, char** argv) {
   data_home_set_installed(KV_INSTALLED_DATA);
-  if (argc < 2) return cmd_help(1, argv);
-  for (const ToolCommand* c = tool_commands; c->name; ++c) {
-    if (std::strcmp(c->name, argv[1]) == 0) {
-      if (c->run != cmd_help && tool_wants_help(argc - 1, argv + 1)) return tool_usage(c->name);
-      return c->run(argc - 1, argv + 1);
-    }
+  if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+    tool_print_help(stdout);
+    return 0;
   }
-  if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) return cmd_help(1, argv);
-  std::fprintf(stderr, "kvtool: unknown command '%s' (try 'kvtool help')\n", argv[1]);
-  return 2;
+  return tool_run(argc - 1, argv + 1);
 }
