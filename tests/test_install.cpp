@@ -287,6 +287,117 @@ TEST_F(Installed, TheDesktopEntryValidatesAndNamesTheInstalledProgramAndIcon) {
   EXPECT_NE(text.find("\nCategories=Game;"), std::string::npos) << text;
 }
 
+// The commands as the installed kvtool lists them in its help.
+std::vector<std::string> listed_commands(const std::string& kvtool) {
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(run_program({kvtool, "help"}).out))
+    if (line.rfind("  ", 0) == 0 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  return names;
+}
+
+std::string collapse_spaces(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  return out;
+}
+
+// The pieces of one help line: the columns the help separates by two or more spaces.
+std::vector<std::string> help_pieces(const std::string& line) {
+  std::vector<std::string> pieces;
+  size_t at = line.find_first_not_of(' ');
+  while (at != std::string::npos) {
+    size_t end = line.find("  ", at);
+    pieces.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+    at = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+  }
+  return pieces;
+}
+
+TEST_F(Installed, KvtoolsPageSaysWhatEveryCommandsHelpSaysWordForWord) {
+  if (!have_program("man")) GTEST_SKIP() << "man-db is not installed";
+  // Wide enough that no paragraph wraps, in plain ASCII.
+  const ChildResult man = run_program({"/usr/bin/man", "-l", tree.path("share/man/man1/kvtool.1.gz")}, "", "",
+                                      {"MANWIDTH=2000", "LC_ALL=C"});
+  ASSERT_EQ(man.status, 0) << man.err;
+  const std::string page = collapse_spaces(man.out);
+  const std::vector<std::string> commands = listed_commands(tree.kvtool());
+  ASSERT_GE(commands.size(), 14u);
+  for (const std::string& name : commands) {
+    const ChildResult help = run_program({tree.kvtool(), name, "--help"});
+    ASSERT_EQ(help.status, 0) << name;
+    for (const std::string& line : lines_of(help.out)) {
+      if (line.rfind("usage: ", 0) == 0) {
+        EXPECT_NE(page.find(collapse_spaces(line.substr(7))), std::string::npos) << name << ": " << line;
+        continue;
+      }
+      for (const std::string& piece : help_pieces(line))
+        EXPECT_NE(page.find(collapse_spaces(piece)), std::string::npos) << name << ": " << piece;
+    }
+  }
+}
+
+// What the installed completion offers for the words before the cursor
+// (the last one being the word completed), run in folder.
+std::set<std::string> complete(const InstalledTree& tree, const std::vector<std::string>& words,
+                               const std::string& folder) {
+  std::string script =
+      "source '" + tree.path("share/bash-completion/completions/kvtool") + "'\nCOMP_WORDS=(kvtool";
+  for (const std::string& w : words) script += " '" + w + "'";
+  script += ")\nCOMP_CWORD=" + std::to_string(words.size()) +
+            "\n$(complete -p kvtool | sed 's/.*-F \\([^ ]*\\).*/\\1/')\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+  const ChildResult r = run_program({"/bin/bash", "-c", script}, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  return std::set<std::string>(lines.begin(), lines.end());
+}
+
+TEST_F(Installed, CompletionOffersTheCommandsTheirOptionsAndTheRightKindOfArgument) {
+  TempDir folder;
+  write_file(folder.file("a.dat"), "");
+  fs::create_directory(folder.file("sub"));
+
+  const std::vector<std::string> commands = listed_commands(tree.kvtool());
+  std::set<std::string> expected(commands.begin(), commands.end());
+  expected.insert("--help");
+  EXPECT_EQ(complete(tree, {""}, folder.path()), expected);
+  EXPECT_EQ(complete(tree, {"re"}, folder.path()), (std::set<std::string>{"render"}));
+
+  // Each command's options are the ones its help lists, and --help.
+  for (const std::string& name : commands) {
+    std::set<std::string> options = {"--help"};
+    for (const std::string& line : lines_of(run_program({tree.kvtool(), name, "--help"}).out))
+      if (line.rfind("  --", 0) == 0) options.insert(line.substr(2, line.find(' ', 2) - 2));
+    EXPECT_EQ(complete(tree, {name, "-"}, folder.path()), options) << name;
+  }
+
+  const std::set<std::string> both = {"a.dat", "sub"}, folders = {"sub"}, nothing = {};
+  struct Case {
+    std::vector<std::string> words;
+    std::set<std::string> offered;
+  };
+  const Case cases[] = {
+      {{"list", ""}, both},                                      // ARCHIVE: any file
+      {{"make-data", ""}, folders},                              // DIR
+      {{"extract", "--force", "x.dat", ""}, folders},            // the second argument, past a flag
+      {{"extract", "x.dat", "sub", ""}, nothing},                // NAME: a member, not a file here
+      {{"render", "--png", ""}, folders},                        // the option's value is a folder
+      {{"render", "--out", ""}, both},                           // ... a file
+      {{"render", "--fps", ""}, nothing},                        // ... a number
+      {{"bench", "--data", "sub", ""}, nothing},                 // no arguments at all
+      {{"help", "p"}, (std::set<std::string>{"pack", "play"})},  // COMMAND
+      {{"pack", "out.dat", "a.dat", "--", ""}, both},            // files after the end of the options
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += w + " ";
+    EXPECT_EQ(complete(tree, c.words, folder.path()), c.offered) << "kvtool " << line;
+  }
+}
+
 // ---- uninstalling ----------------------------------------------------------
 
 TEST_F(Installed, UninstallRemovesExactlyWhatTheInstallWrote) {
