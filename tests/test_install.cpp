@@ -4,7 +4,6 @@
 // Debian package under lintian.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "support/child.h"
-#include "support/fixture_data.h"
 #include "support/png_read.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string PREFIX = "/usr";
-const char* const HEADLESS[] = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-const std::vector<std::string> HEADLESS_ENV(std::begin(HEADLESS), std::end(HEADLESS));
+const std::vector<std::string> HEADLESS_ENV = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
 
 bool have_program(const std::string& name) {
   return run_program({"/bin/sh", "-c", "command -v " + name}).status == 0;
