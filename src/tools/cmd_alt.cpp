@@ -1,6 +1,7 @@
 // kvtool alt: the alternative output layer at work, a 320x200 true-colour
 // animation shown through a mode picked from the console menu.
 #include <cstdio>
+#include <string>
 
 #include "display/output.h"
 #include "display/vbe.h"
@@ -9,6 +10,7 @@
 #include "show/show.h"
 #include "tools/alt_animation.h"
 #include "tools/commands.h"
+#include "tools/data_folder.h"
 #include "tools/monitor_view.h"
 
 namespace {
@@ -37,6 +39,10 @@ int cmd_alt(const ToolArgs& args) {
   const long choice = static_cast<long>(tool_number(args, "--choice", 0));
   const char* png = tool_text(args, "--png");
   const long frames = static_cast<long>(tool_number(args, "--frames", png ? DEFAULT_PNG_FRAMES : 0));
+  // The animation reads its pictures from kv.dat alone.
+  static constexpr const char* ALT_FILES[] = {"kv.dat"};
+  std::string png_path = png ? png : "";
+  if (!tool_enter_show_data("kvtool alt", {&png_path}, ALT_FILES)) return 1;
 
   vbe_open();
   output_probe_modes();
@@ -76,5 +82,5 @@ int cmd_alt(const ToolArgs& args) {
   }
   vbe_close();
   if (!png) return 0;
-  return monitor_view_write_png(view, png) ? 0 : 1;
+  return monitor_view_write_png(view, png_path.c_str()) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include "assets/archive.h"
 #include "assets/catalogue.h"
+#include "platform/host/data_home.h"
 #include "show/show.h"
 #include "tools/bench_child.h"
 #include "tools/bench_measure.h"
@@ -41,7 +42,10 @@ int cmd_bench(const ToolArgs& args) {
   const double budget_ms = tool_flag(args, "--quick") ? QUICK_BUDGET_MS : BUDGET_MS;
   const char* data_dir = tool_text(args, "--data");
   // The show reads its files from the current directory; so does every
-  // measurement here.
+  // measurement here. Without --data, an installed kvtool started outside a
+  // data folder measures over the installed data.
+  const std::string installed = data_dir ? "" : data_home_fallback("kvtool bench");
+  if (!installed.empty()) data_dir = installed.c_str();
   if (data_dir && chdir(data_dir) != 0) {
     std::fprintf(stderr, "kvtool bench: can't enter %s: %s\n", data_dir, std::strerror(errno));
     return 1;

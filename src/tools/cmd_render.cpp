@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/data_folder.h"
 #include "tools/render_session.h"
 
 namespace {
@@ -30,5 +31,6 @@ int cmd_render(const ToolArgs& args) {
                             "and/or --digests FILE");
   if (!options.out.empty() && options.out == options.wav)
     return tool_usage_error(command, "--out and --wav name the same file");
+  if (!tool_enter_show_data("kvtool render", {&options.out, &options.png_dir, &options.wav})) return 1;
   return render_run(options);
 }

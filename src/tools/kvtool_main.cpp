@@ -1,9 +1,17 @@
 // kvtool: runs the subcommand named by the first argument.
 #include <cstring>
 
+#include "platform/host/data_home.h"
 #include "tools/commands.h"
 
+// The build gives the installed copy the path from its own folder to the
+// installed data, and the build-tree copy "", which reads only where started.
+#ifndef KV_INSTALLED_DATA
+#define KV_INSTALLED_DATA ""
+#endif
+
 int main(int argc, char** argv) {
+  data_home_set_installed(KV_INSTALLED_DATA);
   if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
     tool_print_help(stdout);
     return 0;

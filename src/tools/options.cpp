@@ -101,27 +101,6 @@ const ToolOptionValue& value_of(const ToolArgs& args, const char* name) {
   std::abort();
 }
 
-std::string option_left_column(const ToolOption& option) {
-  return option.value ? std::string(option.name) + " " + option.value : option.name;
-}
-
-std::string option_help(const ToolOption& option) {
-  std::string help = option.help;
-  switch (option.kind) {
-    case ToolValue::NUMBER:
-    case ToolValue::DECIMAL:
-      help.append("; ").append(option.value).append(" from ").append(range_text(option));
-      break;
-    case ToolValue::POSITION:
-      help.append("; each from ").append(range_text(option));
-      break;
-    case ToolValue::FLAG:
-    case ToolValue::TEXT:
-      break;
-  }
-  return help;
-}
-
 }  // namespace
 
 const ToolCommand* tool_find_command(const char* name) {
@@ -258,21 +237,42 @@ int tool_run(int argc, char* const* argv) {
   return command->run(args);
 }
 
+std::string tool_option_column(const ToolOption& option) {
+  return option.value ? std::string(option.name) + " " + option.value : option.name;
+}
+
+std::string tool_option_help(const ToolOption& option) {
+  std::string help = option.help;
+  switch (option.kind) {
+    case ToolValue::NUMBER:
+    case ToolValue::DECIMAL:
+      help.append("; ").append(option.value).append(" from ").append(range_text(option));
+      break;
+    case ToolValue::POSITION:
+      help.append("; each from ").append(range_text(option));
+      break;
+    case ToolValue::FLAG:
+    case ToolValue::TEXT:
+      break;
+  }
+  return help;
+}
+
 void tool_print_command_help(std::FILE* out, const ToolCommand& command) {
   std::fprintf(out, "usage: %s\n  %s\n", tool_usage_line(command).c_str(), command.summary);
   size_t width = 0;
   for (const ToolArgument& a : command.args) width = std::max(width, std::strlen(a.name));
-  for (const ToolOption& o : command.options) width = std::max(width, option_left_column(o).size());
+  for (const ToolOption& o : command.options) width = std::max(width, tool_option_column(o).size());
   if (width == 0) return;
   std::fprintf(out, "\n");
   const int column = static_cast<int>(width) + 2;
   for (const ToolArgument& a : command.args) std::fprintf(out, "  %-*s %s\n", column, a.name, a.help);
   for (const ToolOption& o : command.options)
-    std::fprintf(out, "  %-*s %s\n", column, option_left_column(o).c_str(), option_help(o).c_str());
+    std::fprintf(out, "  %-*s %s\n", column, tool_option_column(o).c_str(), tool_option_help(o).c_str());
 }
 
 void tool_print_help(std::FILE* out) {
-  std::fprintf(out, "kvtool: the tools around the korvane show\n\nusage: kvtool COMMAND [ARGS]\n\n");
+  std::fprintf(out, "kvtool: %s\n\nusage: kvtool COMMAND [ARGS]\n\n", TOOL_PURPOSE);
   for (const ToolCommand& c : tool_commands) std::fprintf(out, "  %-14s %s\n", c.name, c.summary);
   std::fprintf(out, "\n'kvtool COMMAND --help' describes one command.\n");
 }

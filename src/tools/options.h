@@ -92,6 +92,14 @@ bool tool_parse(const ToolCommand& command, int argc, char* const* argv, ToolArg
 // (status 2) or the command's own status. argv[0] is the command's name.
 int tool_run(int argc, char* const* argv);
 
+// What kvtool is, as its help and manual page head it.
+inline constexpr const char* TOOL_PURPOSE = "the tools around the korvane show";
+
+// "--fps N": an option as the left column of the help lists it.
+std::string tool_option_column(const ToolOption& option);
+// The option's help line with its range, as --help prints it.
+std::string tool_option_help(const ToolOption& option);
+
 // The command's synopsis, summary, arguments and options, as --help prints them.
 void tool_print_command_help(std::FILE* out, const ToolCommand& command);
 // Every command with its summary, as 'kvtool help' prints it.
