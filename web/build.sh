@@ -33,7 +33,8 @@ flock "$lock" cmake --build "$web" -j "$jobs"
 
 # The browser test's one dependency (a WebSocket client for the DevTools
 # protocol), installed from the committed lock file.
-if ! cmp -s web/test/package-lock.json "$web/node/package-lock.json" 2>/dev/null; then
+if ! cmp -s web/test/package-lock.json "$web/node/package-lock.json" 2>/dev/null ||
+  [ ! -d "$web/node/node_modules/ws" ]; then
   mkdir -p "$web/node"
   cp web/test/package.json web/test/package-lock.json "$web/node/"
   npm ci --prefix "$web/node" --no-audit --no-fund --loglevel=error
