@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/encode.h"
+#include "display/digest.h"
 #include "platform/host/console.h"
 #include "platform/host/host.h"
 #include "show/entry.h"
@@ -34,12 +35,14 @@ struct Session {
   bool want_pipe = false;  // ffmpeg writes the output
   bool want_png = false;
   bool want_wav = false;
+  bool want_digests = false;
   RenderAvi avi;
   RenderFile piped;  // the name ffmpeg writes under until it is done
   RenderPipe pipe;
   std::string ffmpeg;
   RenderWav wav;
   RenderPngs pngs;
+  RenderFile digests;
   RenderScaler scaler;  // out_width 0: frames go out at the view's size
   std::string scale_error;
   int pipe_width = 0;  // the frame size ffmpeg was started with
@@ -87,7 +90,13 @@ bool frame_to_ffmpeg(Session& s, const uint8_t* rgb, int width, int height) {
 
 void write_frame(Session& s, const uint8_t* rgb, int width, int height) {
   bool ok = true;
-  if (s.scaler.out_width > 0) {
+  // The digest is of the monitor's view, whatever size the frames are written at.
+  if (s.want_digests) {
+    const uint64_t digest = frame_digest(rgb, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    const std::string line = frame_digest_line(s.shown - 1, s.last.order, s.last.row, digest) + "\n";
+    ok = render_file_write(s.digests, line.data(), line.size());
+  }
+  if (ok && s.scaler.out_width > 0) {
     ok = render_scale(s.scaler, rgb, width, height);
     if (!ok)
       s.scale_error = "the picture (" + std::to_string(width) + "x" + std::to_string(height) +
@@ -146,6 +155,7 @@ void discard_all(Session& s) {
   render_file_discard(s.piped);
   render_file_discard(s.avi.out);
   render_file_discard(s.wav.out);
+  render_file_discard(s.digests);
   render_png_discard(s.pngs);
 }
 
@@ -157,7 +167,7 @@ void report_errors(const Session& s) {
     any = true;
   }
   for (const std::string* e :
-       {&s.scale_error, &s.avi.out.error, &s.piped.error, &s.wav.out.error, &s.pngs.error})
+       {&s.scale_error, &s.avi.out.error, &s.piped.error, &s.wav.out.error, &s.pngs.error, &s.digests.error})
     if (!e->empty()) {
       report(*e);
       any = true;
@@ -170,6 +180,7 @@ bool open_outputs(Session& s) {
   if (s.want_pipe && !render_file_reserve(s.piped, s.opt.out)) return false;
   if (s.want_wav && !render_wav_open(s.wav, s.opt.wav)) return false;
   if (s.want_png && !render_png_open(s.pngs, s.opt.png_dir)) return false;
+  if (s.want_digests && !render_file_open(s.digests, s.opt.digests)) return false;
   return true;
 }
 
@@ -206,6 +217,7 @@ int render_run(const RenderOptions& options) {
   s.want_pipe = render_through_ffmpeg(s.container);
   s.want_wav = !options.wav.empty();
   s.want_png = !options.png_dir.empty();
+  s.want_digests = !options.digests.empty();
   s.scaler.out_width = options.width;
   s.scaler.out_height = options.height;
 
@@ -259,6 +271,11 @@ int render_run(const RenderOptions& options) {
     return 1;
   }
   if (s.want_wav && !render_file_commit(s.wav.out)) {
+    report_errors(s);
+    discard_all(s);
+    return 1;
+  }
+  if (s.want_digests && !render_file_commit(s.digests)) {
     report_errors(s);
     discard_all(s);
     return 1;

@@ -20,7 +20,7 @@ void sdl_pull(void*, Uint8* stream, int len) {
 
 }  // namespace
 
-bool audio_sdl_open(int32_t rate, AudioRenderFn render) {
+bool audio_device_open(int32_t rate, AudioRenderFn render) {
   if (device) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
@@ -42,11 +42,11 @@ bool audio_sdl_open(int32_t rate, AudioRenderFn render) {
   return true;
 }
 
-void audio_sdl_resume() {
+void audio_device_resume() {
   if (device) SDL_PauseAudioDevice(device, 0);
 }
 
-void audio_sdl_close() {
+void audio_device_close() {
   if (!device) return;
   SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -54,8 +54,6 @@ void audio_sdl_close() {
   device_render = nullptr;
 }
 
-void audio_sdl_pause() {
+void audio_device_pause() {
   if (device) SDL_PauseAudioDevice(device, 1);
 }
-
-int32_t audio_sdl_buffer_frames() { return device ? device_queued : 0; }

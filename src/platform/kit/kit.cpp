@@ -60,6 +60,7 @@ std::atomic<uint64_t> published_position{0};
 std::atomic<int64_t> frames_mixed{0};
 std::atomic<int64_t> frames_heard{0};
 std::atomic<int64_t> periods_fired{0};
+std::atomic<int32_t> output_queued{0};  // what the output held ahead of the listener at the last mix
 
 void publish_position(int32_t order, int32_t row) {
   const uint64_t packed = (uint64_t{static_cast<uint32_t>(order)} << 32) | static_cast<uint32_t>(row);
@@ -80,6 +81,7 @@ void mix(int16_t* out, int32_t frames, int32_t queued) {
     if (kit.observer) kit.observer(kit.observer_ctx, first, n, pos.order, pos.row);
     done += n;
   }
+  output_queued.store(queued, std::memory_order_relaxed);
   const int64_t heard = kit.rendered > queued ? kit.rendered - queued : 0;
   const KitStamp now = kit_stamps_at(kit.stamps, heard);
   publish_position(now.order, now.row);
@@ -130,12 +132,12 @@ void need_init() {
 }
 
 void stop_device() {
-  if (kit.device == KIT_DEVICE_SDL) audio_sdl_pause();
+  if (kit.device == KIT_DEVICE_AUDIO) audio_device_pause();
   if (kit.device == KIT_DEVICE_SILENT) audio_silent_stop();
 }
 
 void start_device() {
-  if (kit.device == KIT_DEVICE_SDL) audio_sdl_resume();
+  if (kit.device == KIT_DEVICE_AUDIO) audio_device_resume();
   if (kit.device == KIT_DEVICE_SILENT) audio_silent_start(kit.settings.mix_rate, KIT_CHUNK_FRAMES, pull);
 }
 
@@ -195,8 +197,8 @@ KitDevice kit_detect_device() {
   if (kit.device != KIT_DEVICE_NONE) return kit.device;
   if (host.virtual_time)
     kit.device = KIT_DEVICE_VIRTUAL;
-  else if (audio_sdl_open(kit.settings.mix_rate, pull))
-    kit.device = KIT_DEVICE_SDL;
+  else if (audio_device_open(kit.settings.mix_rate, pull))
+    kit.device = KIT_DEVICE_AUDIO;
   else
     kit.device = KIT_DEVICE_SILENT;
   return kit.device;
@@ -327,11 +329,7 @@ int32_t kit_play_order_rows(KitPlayHandle handle, int32_t order) {
   return order >= 0 && order < static_cast<int32_t>(rows.size()) ? rows[static_cast<size_t>(order)] : 0;
 }
 
-int32_t kit_output_latency_frames() {
-  if (kit.device == KIT_DEVICE_SDL) return audio_sdl_buffer_frames();
-  if (kit.device == KIT_DEVICE_SILENT) return KIT_CHUNK_FRAMES;
-  return 0;
-}
+int32_t kit_output_latency_frames() { return output_queued.load(std::memory_order_relaxed); }
 
 void kit_free_module(KitModule* module) {
   if (!module) return;
@@ -351,7 +349,7 @@ void kit_close() {
   if (kit.playing && !kit.paused) stop_device();
   kit.playing = nullptr;
   kit.paused = false;
-  if (kit.device == KIT_DEVICE_SDL) audio_sdl_close();
+  if (kit.device == KIT_DEVICE_AUDIO) audio_device_close();
   for (KitModule* m : kit.modules) {
     kit_player_free(m->player);
     delete m;
