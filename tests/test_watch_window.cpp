@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,8 @@ struct Background {
     std::fflush(nullptr);
     pid = fork();
     if (pid == 0) {
+      // Ended with the test even when the test is killed (a timeout).
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       if (!log.empty() && !std::freopen(log.c_str(), "w", stdout)) _exit(126);

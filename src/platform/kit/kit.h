@@ -113,8 +113,9 @@ int64_t kit_display_periods();
 KitModuleInfo kit_play_info(KitPlayHandle handle);
 int32_t kit_play_order_rows(KitPlayHandle handle, int32_t order);
 
-// Audio frames the output holds ahead of the listener: the device's buffer in
-// real time, 0 in virtual time.
+// Audio frames the output held ahead of the listener when it last took
+// audio (its buffer: how far what is heard trails what is mixed); 0 in
+// virtual time.
 int32_t kit_output_latency_frames();
 void kit_free_module(KitModule* module);
 // Stops everything; the callback is never called again. Safe to call twice.
