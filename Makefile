@@ -2,12 +2,16 @@
 # tests. Both install the Debian packages they are missing and build in
 # Release first: `make run` only what building and playing need, and only
 # the two programs and the data; `make test` adds the development packages
-# and builds everything else (tests, benchmarks).
+# and builds everything else (tests, benchmarks). `make install`, `make
+# uninstall` and `make deb` install the program or package it for Debian.
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 
-.PHONY: all deps deps-dev configure build run test clean
+.PHONY: all deps deps-dev deps-web configure build run test install uninstall deb web web-serve clean
 
 all: build
 
@@ -18,6 +22,7 @@ deps-dev: deps
 	@./.ci/install-deps .ci/packages
 
 configure:
+	@./.ci/sdl2-headers $(BUILD)
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: deps-dev configure
@@ -30,5 +35,40 @@ run: deps configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The installed programs find their data from their own folder, so one build
+# installs under any PREFIX (and DESTDIR); the manifest of the last install
+# is what `make uninstall` removes.
+install: deps configure
+	@cmake --build $(BUILD) -j $(JOBS) --target install_files
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# korvane_VERSION_ARCH.deb in this folder, checked by lintian.
+deb: deps configure
+	@./.ci/install-deps .ci/packages-deb
+	@cmake --build $(BUILD) -j $(JOBS) --target install_files
+	rm -rf $(BUILD)/package korvane_*.deb
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
+	cp $(BUILD)/package/korvane_*.deb .
+	lintian --fail-on error korvane_*.deb
+
+# The browser build: emscripten, chromium for its test, and a deb-src entry
+# for the third-party sources it compiles.
+deps-web: deps
+	@./.ci/add-deb-src
+	@./.ci/install-deps .ci/packages-web
+
+# The show as a static site in $(WEB_BUILD)/site; web-serve shows it on
+# 127.0.0.1:$(WEB_PORT).
+web: deps-web configure
+	@web/build.sh $(BUILD) $(WEB_BUILD)
+
+web-serve:
+	@test -f $(WEB_BUILD)/site/index.html || { echo "no site in $(WEB_BUILD)/site: run make web first" >&2; exit 1; }
+	@echo "korvane on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(WEB_BUILD)

@@ -28,7 +28,7 @@ int run_extract(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return cmd_extract(static_cast<int>(argv.size() - 1), argv.data());
+  return tool_run(static_cast<int>(argv.size() - 1), argv.data());
 }
 
 // The parent holds the folder alone; the folder holds regular files only,

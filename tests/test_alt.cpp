@@ -149,7 +149,7 @@ TEST(KvtoolAlt, ChoiceOfAMissingModeIsRefused) {
         std::vector<std::string> args = {"alt", "--choice", "3", "--frames", "1", "--png", png};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
-        std::exit(cmd_alt(static_cast<int>(argv.size()), argv.data()));
+        std::exit(tool_run(static_cast<int>(argv.size()), argv.data()));
       },
       data.dir.path());
   EXPECT_EQ(r.status, 1);
@@ -175,7 +175,7 @@ TEST(KvtoolAlt, FailuresAndBadArguments) {
     argv.insert(argv.end(), args.begin(), args.end());
     r = run_program(argv, empty.path());
     EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_NE(r.out.find("usage: kvtool alt"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\nusage: kvtool alt"), std::string::npos) << r.err;
   }
 }
 

@@ -184,7 +184,7 @@ TEST(KitWav, ReportsAFileThatCannotBeCreated) {
 TEST_F(Kit, RealTimeAdvancesWithTheAudioClock) {
   const FixtureModule m = fixture_endless();  // 5292 frames (120 ms) per row
   start(KitTime::REAL, 0, m);
-  EXPECT_TRUE(device == KIT_DEVICE_SDL || device == KIT_DEVICE_SILENT);
+  EXPECT_TRUE(device == KIT_DEVICE_AUDIO || device == KIT_DEVICE_SILENT);
   EXPECT_EQ(sync, 17045);  // no window: 70 Hz
   const auto t0 = std::chrono::steady_clock::now();
   const KitPlayHandle handle = kit_play_module(module);

@@ -142,11 +142,13 @@ TEST(KvtoolPlay, RefusesBadArguments) {
     for (const auto& a : args) joined += a + " ";
     EXPECT_EQ(r.status, 2) << joined;
     EXPECT_EQ(r.err.rfind("kvtool play: ", 0), 0u) << joined << ": " << r.err;
-    EXPECT_NE(r.out.find("usage: kvtool play FILE.xm"), std::string::npos) << joined;
+    EXPECT_EQ(r.out, "") << joined;
+    EXPECT_NE(r.err.find("\nusage: kvtool play [--seconds N] [--realtime] FILE.xm\n"), std::string::npos)
+        << joined;
   }
   const ChildResult help = play(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: kvtool play FILE.xm [--seconds N] [--realtime]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: kvtool play [--seconds N] [--realtime] FILE.xm\n", 0), 0u) << help.out;
 }
 
 }  // namespace

@@ -187,6 +187,27 @@ TEST(KvtoolArchive, ExtractKeepsExistingFilesAndNeverWritesThroughLinks) {
   EXPECT_EQ(names_in(dir.file("out")), (std::vector<std::string>{"KEEP.TXT", "LINK.TXT"}));
 }
 
+// A NAME is looked up upper-cased only, as the show loads it: of PIC1.TGA and
+// pic1.tga in one archive (which only a hand-made archive can hold), either
+// spelling gives PIC1.TGA. A member named twice is written once.
+TEST(KvtoolArchive, ExtractLooksNamesUpUpperCasedAndWritesEachMemberOnce) {
+  TempDir dir;
+  write_file(dir.file("a.dat"),
+             raw_archive_bytes({{"pic1.tga", "lower"}, {"PIC1.TGA", "upper"}, {"B", "b"}}));
+  const std::vector<std::vector<std::string>> cases = {
+      {"pic1.tga"}, {"PIC1.TGA"}, {"Pic1.Tga", "PIC1.TGA", "pic1.tga"}};
+  for (const std::vector<std::string>& names : cases) {
+    TempDir out;
+    std::vector<std::string> args = {"extract", dir.file("a.dat"), out.path()};
+    args.insert(args.end(), names.begin(), names.end());
+    const ChildResult r = kvtool(args);
+    EXPECT_EQ(r.status, 0) << names[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << names[0];
+    EXPECT_EQ(names_in(out.path()), (std::vector<std::string>{"PIC1.TGA"})) << names[0];
+    EXPECT_EQ(read_file(out.file("PIC1.TGA")), "upper") << names[0];
+  }
+}
+
 TEST(KvtoolArchive, ExtractTakesTheFirstOfEqualNamesAndRefusesMembersPastTheEnd) {
   TempDir dir;
   write_file(dir.file("a.dat"), raw_archive_bytes({{"X", "first"}, {"X", "second"}, {"Y", "why", 5000}}));

@@ -111,7 +111,7 @@ TEST(KvtoolBenchRefusals, MissingDataAndBadOptions) {
                                                std::vector<std::string>{KVTOOL_PATH, "bench", "extra"}}) {
     r = run_program(argv);
     EXPECT_EQ(r.status, 2) << argv.back();
-    EXPECT_NE(r.out.find("usage: kvtool bench"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\nusage: kvtool bench"), std::string::npos) << r.err;
   }
 }
 

@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "display/digest.h"
 #include "platform/kit/kit_timing.h"
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
+#include "support/png_read.h"
 
 namespace {
 
@@ -293,6 +296,52 @@ TEST(Render, SkipToWritesWhatAFullRunHasFromThatPosition) {
   EXPECT_TRUE(part_wav.substr(44) == full_wav.substr(from, bytes)) << "the sound of the same periods";
 }
 
+// The digests name the frames the PNGs hold: their numbers in the run, the
+// song position and the digest of exactly those pixels.
+TEST(Render, DigestsDescribeTheFramesWritten) {
+  const ShowDir show(fixture_endless());
+  const ChildResult r =
+      show.render({"--png", "frames", "--digests", "digests.txt", "--frames", "3", "--skip-to", "1:0"});
+  ASSERT_EQ(r.status, 0) << diagnostics(r);
+  const std::string text = read_file(show.file("digests.txt"));
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 3u) << text;
+  long long first = -1;
+  for (int i = 0; i < 3; ++i) {
+    Picture pic;
+    ASSERT_TRUE(read_png(show.file("frames/frame_00000" + std::to_string(i) + ".png"), &pic));
+    long long frame = 0;
+    int order = 0, row = 0;
+    char digest[17] = {};
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "%lld %d:%d %16s", &frame, &order, &row, digest), 4) << lines[i];
+    if (i == 0) first = frame;
+    EXPECT_EQ(frame, first + i);
+    EXPECT_GE(order, 1) << "drawn at or after 1:0: " << lines[i];
+    EXPECT_EQ(lines[i], frame_digest_line(frame, order, row, frame_digest(pic.rgb.data(), pic.rgb.size())));
+  }
+  EXPECT_GT(first, 0) << "the skipped frames are counted";
+}
+
+// Every byte counts, the ones of a partial last word too, and so does the
+// length: a zero byte more is another picture.
+TEST(Render, FrameDigestSeesEveryByteAndTheLength) {
+  std::vector<uint8_t> bytes(19);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37);
+  const uint64_t whole = frame_digest(bytes.data(), bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::vector<uint8_t> changed = bytes;
+    changed[i] ^= 1;
+    EXPECT_NE(frame_digest(changed.data(), changed.size()), whole) << "byte " << i;
+  }
+  std::vector<uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_NE(frame_digest(longer.data(), longer.size()), whole);
+  EXPECT_NE(frame_digest(bytes.data(), 0), frame_digest(longer.data(), 8));
+  EXPECT_EQ(frame_digest_line(7, 2, 17, 0x5f0e1c2b3a4d6e7full), "7 2:17 5f0e1c2b3a4d6e7f");
+}
+
 TEST(Render, OptionErrorsAreUsageErrors) {
   const ShowDir show(fixture_endless());
   const struct {
@@ -304,19 +353,20 @@ TEST(Render, OptionErrorsAreUsageErrors) {
       {{"--loud"}, "unknown option"},
       {{"--out", "x.mov"}, ".avi, .mp4 or .webm"},
       {{"--out"}, "--out needs"},
+      {{"--digests"}, "--digests needs"},
       {{"--out", "x.avi", "--fps", "0"}, "--fps"},
       {{"--out", "x.avi", "--fps", "60x"}, "--fps"},
       {{"--out", "x.avi", "--frames", "-4"}, "--frames"},
       {{"--out", "x.avi", "--skip-to", "3"}, "ORDER:ROW"},
       {{"--out", "x.avi", "--skip-to", "3:256"}, "ORDER:ROW"},
-      {{"--out", "x.avi", "extra"}, "no file names"},
+      {{"--out", "x.avi", "extra"}, "unexpected argument 'extra'"},
       {{"--out", "x.avi", "--wav", "x.avi"}, "the same file"},
   };
   for (const auto& c : cases) {
     const ChildResult r = show.render(c.args);
     EXPECT_EQ(r.status, 2) << c.says << "\n" << diagnostics(r);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("usage: kvtool render"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\nusage: kvtool render"), std::string::npos) << r.err;
     EXPECT_TRUE(show.outputs().empty());
   }
 }

@@ -12,7 +12,12 @@ bool png_write(const char* path, int width, int height, int channels, const uint
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
-  image.format = channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  static const png_uint_32 FORMATS[] = {PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB, PNG_FORMAT_RGBA};
+  if (channels < 1 || channels > 4) {
+    std::fprintf(stderr, "can't write %s: %d channels\n", path, channels);
+    return false;
+  }
+  image.format = FORMATS[channels - 1];
   if (!png_image_write_to_file(&image, path, 0, pixels, width * channels, nullptr)) {
     std::fprintf(stderr, "can't write %s: %s\n", path, image.message);
     std::remove(path);

@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-// Writes width x height pixels of channels bytes each (1 = grey, 3 = RGB),
-// rows top first with no gap. False, with a message on stderr, on failure.
+// Writes width x height pixels of channels bytes each (1 = grey, 2 = grey and
+// alpha, 3 = RGB, 4 = RGBA), rows top first with no gap. False, with a message on stderr, on failure.
 bool png_write(const char* path, int width, int height, int channels, const uint8_t* pixels);

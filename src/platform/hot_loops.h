@@ -23,6 +23,7 @@ enum HotLoopVariant { HOT_LOOPS_BASELINE, HOT_LOOPS_AVX2 };
 // cover the baseline loops on any machine.
 HotLoopVariant hot_loops_variant();
 
+#if KV_HOT_HAS_WIDE
 template <auto& body, typename... Args>
 KV_HOT_WIDE_TARGET void hot_loop_wide(Args... args) {
   body(args...);
@@ -35,8 +36,15 @@ void hot_loop_baseline(Args... args) {
 
 template <auto& body, typename... Args>
 inline void hot_loop(Args... args) {
-  if (KV_HOT_HAS_WIDE && hot_loops_variant() == HOT_LOOPS_AVX2)
+  if (hot_loops_variant() == HOT_LOOPS_AVX2)
     hot_loop_wide<body>(args...);
   else
     hot_loop_baseline<body>(args...);
 }
+#else
+// One build only: the baseline, inline.
+template <auto& body, typename... Args>
+inline void hot_loop(Args... args) {
+  body(args...);
+}
+#endif

@@ -1,4 +1,18 @@
 // korvane: the show. Takes no arguments; the command line is ignored.
+#include "platform/host/data_home.h"
 #include "show/entry.h"
 
-int main() { return korvane_main(); }
+// The build gives the installed copy the path from its own folder to the
+// installed data, and the build-tree copy "", which keeps it where started.
+#ifndef KV_INSTALLED_DATA
+#define KV_INSTALLED_DATA ""
+#endif
+
+int main() {
+  data_home_set_installed(KV_INSTALLED_DATA);
+  // Started outside a data folder, the installed show plays its own data;
+  // when that folder is gone, start-up fails here as it always has.
+  const std::string home = data_home_fallback("korvane");
+  if (!home.empty()) data_home_enter(home, "korvane");
+  return korvane_main();
+}

@@ -1,8 +1,7 @@
 // kvtool alt: the alternative output layer at work, a 320x200 true-colour
 // animation shown through a mode picked from the console menu.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "display/output.h"
 #include "display/vbe.h"
@@ -11,6 +10,7 @@
 #include "show/show.h"
 #include "tools/alt_animation.h"
 #include "tools/commands.h"
+#include "tools/data_folder.h"
 #include "tools/monitor_view.h"
 
 namespace {
@@ -28,44 +28,21 @@ const char* const CHOICE_NAMES[OUTPUT_CHOICES] = {
     "320x240 3-3-2 colour",
 };
 
-// A whole decimal number from lo to hi, or false.
-bool parse_number(const char* text, long lo, long hi, long* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
-
-int usage_error(const char* command, const char* what, const char* arg) {
-  std::fprintf(stderr, "kvtool alt: %s '%s'\n", what, arg);
-  tool_usage(command);
-  return 2;
-}
-
 // The modes that wait for the retrace themselves are the two that flip pages.
 bool paces_itself(int choice) { return choice == OUTPUT_GRAY || choice == OUTPUT_RGB332; }
 
 }  // namespace
 
-int cmd_alt(int argc, char** argv) {
-  long choice = 0, frames = 0;
-  const char* png = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const bool has_value = i + 1 < argc;
-    if (std::strcmp(argv[i], "--choice") == 0 && has_value) {
-      if (!parse_number(argv[++i], 1, OUTPUT_CHOICES, &choice))
-        return usage_error(argv[0], "--choice takes 1 to 7, not", argv[i]);
-    } else if (std::strcmp(argv[i], "--frames") == 0 && has_value) {
-      if (!parse_number(argv[++i], 1, 1000000000L, &frames))
-        return usage_error(argv[0], "--frames takes a number of frames from 1, not", argv[i]);
-    } else if (std::strcmp(argv[i], "--png") == 0 && has_value) {
-      png = argv[++i];
-    } else {
-      return usage_error(argv[0], "unexpected argument", argv[i]);
-    }
-  }
-  if (png && frames == 0) frames = DEFAULT_PNG_FRAMES;
+int cmd_alt(const ToolArgs& args) {
+  // commands.cpp gives --choice the range 1 to 7, the length of the menu.
+  static_assert(OUTPUT_CHOICES == 7);
+  const long choice = static_cast<long>(tool_number(args, "--choice", 0));
+  const char* png = tool_text(args, "--png");
+  const long frames = static_cast<long>(tool_number(args, "--frames", png ? DEFAULT_PNG_FRAMES : 0));
+  // The animation reads its pictures from kv.dat alone.
+  static constexpr const char* ALT_FILES[] = {"kv.dat"};
+  std::string png_path = png ? png : "";
+  if (!tool_enter_show_data("kvtool alt", {&png_path}, ALT_FILES)) return 1;
 
   vbe_open();
   output_probe_modes();
@@ -105,5 +82,5 @@ int cmd_alt(int argc, char** argv) {
   }
   vbe_close();
   if (!png) return 0;
-  return monitor_view_write_png(view, png) ? 0 : 1;
+  return monitor_view_write_png(view, png_path.c_str()) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include "assets/archive.h"
 #include "assets/catalogue.h"
+#include "platform/host/data_home.h"
 #include "show/show.h"
 #include "tools/bench_child.h"
 #include "tools/bench_measure.h"
@@ -24,12 +25,6 @@ constexpr double BUDGET_MS = 250;       // timed runs per row
 constexpr double QUICK_BUDGET_MS = 10;  // --quick: a check that everything runs
 constexpr double FLOOR_BUDGET_MS = 500;
 
-int usage_error(const char* message) {
-  std::fprintf(stderr, "kvtool bench: %s\n", message);
-  tool_usage("bench");
-  return 2;
-}
-
 // The rows in the order the table lists them.
 int row_rank(const std::string& name) {
   static const char* const ORDER[] = {"blit_", "layer_", "scene_", "frame@", "scanout", "show@", "startup"};
@@ -42,29 +37,15 @@ bool readable(const char* path) { return access(path, R_OK) == 0; }
 
 }  // namespace
 
-int cmd_bench(int argc, char** argv) {
-  bool json = false;
-  double budget_ms = BUDGET_MS;
-  const char* data_dir = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--json") == 0) {
-      json = true;
-    } else if (std::strcmp(argv[i], "--quick") == 0) {
-      budget_ms = QUICK_BUDGET_MS;
-    } else if (std::strcmp(argv[i], "--data") == 0) {
-      if (i + 1 >= argc || !*argv[i + 1])
-        return usage_error("--data needs a folder holding kv.dat and kv.xm");
-      data_dir = argv[++i];
-    } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "kvtool bench: unknown option '%s'\n", argv[i]);
-      tool_usage("bench");
-      return 2;
-    } else {
-      return usage_error("no arguments outside the options (use --data DIR)");
-    }
-  }
+int cmd_bench(const ToolArgs& args) {
+  const bool json = tool_flag(args, "--json");
+  const double budget_ms = tool_flag(args, "--quick") ? QUICK_BUDGET_MS : BUDGET_MS;
+  const char* data_dir = tool_text(args, "--data");
   // The show reads its files from the current directory; so does every
-  // measurement here.
+  // measurement here. Without --data, an installed kvtool started outside a
+  // data folder measures over the installed data.
+  const std::string installed = data_dir ? "" : data_home_fallback("kvtool bench");
+  if (!installed.empty()) data_dir = installed.c_str();
   if (data_dir && chdir(data_dir) != 0) {
     std::fprintf(stderr, "kvtool bench: can't enter %s: %s\n", data_dir, std::strerror(errno));
     return 1;

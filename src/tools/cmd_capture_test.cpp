@@ -73,13 +73,8 @@ bool check(int32_t status, const std::string& path) {
 
 }  // namespace
 
-int cmd_capture_test(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "kvtool capture-test: give one folder\n");
-    tool_usage("capture-test");
-    return 2;
-  }
-  const std::string dir = argv[1];
+int cmd_capture_test(const ToolArgs& args) {
+  const std::string dir = args.positional[0];
   if (!make_dir(dir)) return 1;
 
   const std::string rgb = dir + "/rgb.tga";

@@ -67,14 +67,8 @@ void place(Plane& sheet, const ImageRecord& rec, int x0, int y0, int w, int h) {
 
 }  // namespace
 
-int cmd_contact_sheet(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr,
-                 "kvtool contact-sheet: expected an archive and a PNG path (usage: kvtool contact-sheet "
-                 "ARCHIVE OUT.png)\n");
-    return 2;
-  }
-  const char* path = argv[1];
+int cmd_contact_sheet(const ToolArgs& args) {
+  const char* path = args.positional[0];
   ArchiveDirectory dir{};
   const char* why = nullptr;
   if (!archive_read_directory(path, &dir, &why)) {
@@ -115,6 +109,6 @@ int cmd_contact_sheet(int argc, char** argv) {
   if (status != 0) return status;
   for (size_t i = 0; i < sheet.v.size(); ++i) sheet.v[i] = mixf(sheet.v[i], 235.0f, labels.v[i]);
   std::vector<uint8_t> bytes = plane_to_bytes(sheet);
-  if (!png_write(argv[2], sheet.w, sheet.h, 1, bytes.data())) return 1;
+  if (!png_write(args.positional[1], sheet.w, sheet.h, 1, bytes.data())) return 1;
   return 0;
 }

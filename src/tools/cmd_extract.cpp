@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,8 +100,9 @@ bool extract_entry(const ExtractJob& job, const ArchiveDirectory& dir, int index
   return write_member(job, dir.names[index], archive_offset_of(dir, index), dir.sizes[index]);
 }
 
-// The members to write: the named ones, or every one. Of two equal names
-// only the first is taken, as the show would.
+// The members to write: the named ones, or every one. A name is looked up
+// upper-cased and the first of equal names is taken, as the show loads them;
+// a member named twice is written once.
 bool select_entries(const ArchiveDirectory& dir, const std::vector<std::string>& wanted, const char* archive,
                     std::vector<int>* out) {
   if (wanted.empty()) {
@@ -116,16 +118,13 @@ bool select_entries(const ArchiveDirectory& dir, const std::vector<std::string>&
   }
   bool ok = true;
   for (const std::string& name : wanted) {
-    int index = name.size() < ARCHIVE_NAME_BYTES ? archive_find(dir, name.c_str()) : -1;
-    if (index < 0 && name.size() < ARCHIVE_NAME_BYTES) {
-      std::string upper = name;
-      archive_upper_case(upper.data());
-      index = archive_find(dir, upper.c_str());
-    }
+    std::string upper = name;
+    archive_upper_case(upper.data());
+    const int index = upper.size() < ARCHIVE_NAME_BYTES ? archive_find(dir, upper.c_str()) : -1;
     if (index < 0) {
-      std::fprintf(stderr, "kvtool extract: %s has no member named %s\n", archive, name.c_str());
+      std::fprintf(stderr, "kvtool extract: %s has no member named %s\n", archive, upper.c_str());
       ok = false;
-    } else {
+    } else if (std::find(out->begin(), out->end(), index) == out->end()) {
       out->push_back(index);
     }
   }
@@ -141,29 +140,11 @@ int open_folder(const char* path) {
 
 }  // namespace
 
-int cmd_extract(int argc, char** argv) {
-  bool force = false;
-  std::vector<const char*> positional;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--force") == 0) {
-      force = true;
-    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      std::fprintf(
-          stderr,
-          "kvtool extract: unknown option %s\nusage: kvtool extract [--force] ARCHIVE DIR [NAME...]\n",
-          argv[i]);
-      return 2;
-    } else {
-      positional.push_back(argv[i]);
-    }
-  }
-  if (positional.size() < 2) {
-    std::fprintf(stderr, "usage: kvtool extract [--force] ARCHIVE DIR [NAME...]\n");
-    return 2;
-  }
+int cmd_extract(const ToolArgs& args) {
+  const std::vector<const char*>& positional = args.positional;
   static ArchiveDirectory dir;
   const char* error = nullptr;
-  ExtractJob job{positional[0], positional[1], -1, -1, force};
+  ExtractJob job{positional[0], positional[1], -1, -1, tool_flag(args, "--force")};
   if (!archive_read_directory(job.archive_path, &dir, &error)) {
     std::fprintf(stderr, "kvtool extract: %s %s\n", job.archive_path, error);
     return 1;

@@ -7,15 +7,12 @@
 #include "assets/archive_names.h"
 #include "tools/commands.h"
 
-int cmd_list(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kvtool list ARCHIVE\n");
-    return 2;
-  }
+int cmd_list(const ToolArgs& args) {
+  const char* path = args.positional[0];
   static ArchiveDirectory dir;
   const char* error = nullptr;
-  if (!archive_read_directory(argv[1], &dir, &error)) {
-    std::fprintf(stderr, "kvtool list: %s %s\n", argv[1], error);
+  if (!archive_read_directory(path, &dir, &error)) {
+    std::fprintf(stderr, "kvtool list: %s %s\n", path, error);
     return 1;
   }
   int status = 0;
@@ -23,7 +20,7 @@ int cmd_list(int argc, char** argv) {
     const std::string name = archive_name_shown(dir, i);
     std::printf("%-12s %10" PRIu64 " %10" PRIu32 "\n", name.c_str(), archive_offset_of(dir, i), dir.sizes[i]);
     if (!archive_member_fits(dir, i)) {
-      std::fprintf(stderr, "kvtool list: %s runs past the member data of %s\n", name.c_str(), argv[1]);
+      std::fprintf(stderr, "kvtool list: %s runs past the member data of %s\n", name.c_str(), path);
       status = 1;
     }
   }

@@ -6,13 +6,9 @@
 #include "content/font.h"
 #include "tools/commands.h"
 
-int cmd_make_data(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "kvtool make-data: expected one folder (usage: kvtool make-data DIR)\n");
-    return 2;
-  }
+int cmd_make_data(const ToolArgs& args) {
   std::string error;
-  if (!content_make_data(argv[1], FONT_DEFAULT_DIR, &error)) {
+  if (!content_make_data(args.positional[0], FONT_DEFAULT_DIR, &error)) {
     std::fprintf(stderr, "kvtool make-data: %s\n", error.c_str());
     return 1;
   }

@@ -34,13 +34,10 @@ bool name_printable(const std::string& name) {
 
 }  // namespace
 
-int cmd_pack(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: kvtool pack ARCHIVE FILE...\n");
-    return 2;
-  }
-  const char* archive = argv[1];
-  const int files = argc - 2;
+int cmd_pack(const ToolArgs& args) {
+  const char* archive = args.positional[0];
+  const std::vector<const char*> paths(args.positional.begin() + 1, args.positional.end());
+  const int files = static_cast<int>(paths.size());
   if (files > ARCHIVE_MAX_MEMBERS) {
     std::fprintf(stderr, "kvtool pack: %d files, but an archive holds at most %d members; nothing written\n",
                  files, ARCHIVE_MAX_MEMBERS);
@@ -48,25 +45,24 @@ int cmd_pack(int argc, char** argv) {
   }
   std::vector<ArchiveMember> members;
   std::set<std::string> seen;
-  for (int i = 2; i < argc; ++i) {
+  for (const char* path : paths) {
     ArchiveMember m;
-    m.name = archive_member_name(argv[i]);
+    m.name = archive_member_name(path);
     if (m.name.empty() || m.name.size() > static_cast<size_t>(ARCHIVE_MAX_NAME) || !name_printable(m.name)) {
       std::fprintf(
           stderr,
           "kvtool pack: %s: a member name must be 1 to %d printable ASCII characters; nothing written\n",
-          argv[i], ARCHIVE_MAX_NAME);
+          path, ARCHIVE_MAX_NAME);
       return 1;
     }
     // The show finds only the first of two equal names; the second would be dead weight.
     if (!seen.insert(m.name).second) {
       std::fprintf(stderr, "kvtool pack: %s: a member named %s is already in the list; nothing written\n",
-                   argv[i], m.name.c_str());
+                   path, m.name.c_str());
       return 1;
     }
-    if (!read_whole(argv[i], &m.data)) {
-      std::fprintf(stderr, "kvtool pack: cannot read %s: %s; nothing written\n", argv[i],
-                   std::strerror(errno));
+    if (!read_whole(path, &m.data)) {
+      std::fprintf(stderr, "kvtool pack: cannot read %s: %s; nothing written\n", path, std::strerror(errno));
       return 1;
     }
     members.push_back(std::move(m));

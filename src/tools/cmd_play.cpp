@@ -2,8 +2,6 @@
 // real time, and prints "<ms> <order> <row>" whenever the row changes.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/host/host.h"
 #include "platform/kit/kit.h"
@@ -31,12 +29,6 @@ void on_chunk(void* ctx, int64_t first_frame, int32_t frames, int32_t order, int
   p.order = order;
   p.row = row;
   print_row(first_frame, p.rate, order, row);
-}
-
-int usage_error(const char* message) {
-  std::fprintf(stderr, "kvtool play: %s\n", message);
-  tool_usage("play");
-  return 2;
 }
 
 // Real time: watch the published position and stamp each change with the
@@ -68,29 +60,10 @@ void follow_real_time(KitPlayHandle handle, RowPrinter& p) {
 
 }  // namespace
 
-int cmd_play(int argc, char** argv) {
-  const char* path = nullptr;
-  double seconds = -1;
-  bool realtime = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--realtime") == 0) {
-      realtime = true;
-    } else if (std::strcmp(argv[i], "--seconds") == 0) {
-      if (++i >= argc) return usage_error("--seconds needs a number");
-      char* end = nullptr;
-      seconds = std::strtod(argv[i], &end);
-      // A day is far beyond any module and keeps the frame count in range.
-      if (end == argv[i] || *end || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
-        return usage_error("--seconds needs a positive number of seconds (at most 86400)");
-    } else if (argv[i][0] == '-' && argv[i][1]) {
-      return usage_error("unknown option");
-    } else if (path) {
-      return usage_error("one module at a time");
-    } else {
-      path = argv[i];
-    }
-  }
-  if (!path) return usage_error("no module given");
+int cmd_play(const ToolArgs& args) {
+  const char* path = args.positional[0];
+  double seconds = tool_decimal(args, "--seconds", -1);
+  const bool realtime = tool_flag(args, "--realtime");
 
   HostConfig config;
   config.monitor = MonitorKind::OFFSCREEN;

@@ -44,17 +44,8 @@ void make_test_frame(uint8_t* frame) {
 
 }  // namespace
 
-int cmd_screen_test(int argc, char** argv) {
-  const char* png = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
-      png = argv[++i];
-    } else {
-      std::fprintf(stderr, "kvtool screen-test: unexpected argument '%s'\n", argv[i]);
-      tool_usage(argv[0]);
-      return 2;
-    }
-  }
+int cmd_screen_test(const ToolArgs& args) {
+  const char* png = tool_text(args, "--png");
   MonitorView view;
   tool_monitor_configure(png ? &view : nullptr);
 

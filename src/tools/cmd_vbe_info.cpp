@@ -5,11 +5,7 @@
 #include "display/vbe.h"
 #include "tools/commands.h"
 
-int cmd_vbe_info(int argc, char** argv) {
-  if (argc > 1) {
-    std::fprintf(stderr, "kvtool vbe-info: unexpected argument '%s'\n", argv[1]);
-    return 2;
-  }
+int cmd_vbe_info(const ToolArgs&) {
   vbe_open();
   const uint16_t version = vbe_field16(vbe_info.bytes, VBE_INFO_VERSION);
   const uint32_t blocks = vbe_field16(vbe_info.bytes, VBE_INFO_MEMORY);

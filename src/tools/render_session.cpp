@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/encode.h"
+#include "display/digest.h"
 #include "platform/host/console.h"
 #include "platform/host/host.h"
 #include "show/entry.h"
@@ -33,10 +34,12 @@ struct Session {
   bool want_avi = false;  // an AVI is written (the output, or ffmpeg's input)
   bool want_png = false;
   bool want_wav = false;
+  bool want_digests = false;
   int jpeg_quality = JPEG_QUALITY_AVI;
   RenderAvi avi;
   RenderWav wav;
   RenderPngs pngs;
+  RenderFile digests;
   RenderProgress progress;
 
   int64_t shown = 0;       // frames the show presented
@@ -63,6 +66,11 @@ void write_frame(Session& s, const uint8_t* rgb, int width, int height) {
   if (s.want_avi)
     ok = render_avi_video(s.avi, jpeg_encode_rgb(width, height, rgb, s.jpeg_quality), width, height);
   if (ok && s.want_png) ok = render_png_frame(s.pngs, rgb, width, height);
+  if (ok && s.want_digests) {
+    const uint64_t digest = frame_digest(rgb, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    const std::string line = frame_digest_line(s.shown - 1, s.last.order, s.last.row, digest) + "\n";
+    ok = render_file_write(s.digests, line.data(), line.size());
+  }
   if (!ok) {
     s.failed = true;
     stop_show(s);
@@ -105,13 +113,14 @@ void on_audio(void* ctx, const int16_t* samples, int frames) {
 void discard_all(Session& s) {
   render_file_discard(s.avi.out);
   render_file_discard(s.wav.out);
+  render_file_discard(s.digests);
   render_png_discard(s.pngs);
 }
 
 // Every error the outputs collected, one line each.
 void report_errors(const Session& s) {
   bool any = false;
-  for (const std::string* e : {&s.avi.out.error, &s.wav.out.error, &s.pngs.error})
+  for (const std::string* e : {&s.avi.out.error, &s.wav.out.error, &s.pngs.error, &s.digests.error})
     if (!e->empty()) {
       report(*e);
       any = true;
@@ -125,6 +134,7 @@ bool open_outputs(Session& s) {
     return false;
   if (s.want_wav && !render_wav_open(s.wav, s.opt.wav)) return false;
   if (s.want_png && !render_png_open(s.pngs, s.opt.png_dir)) return false;
+  if (s.want_digests && !render_file_open(s.digests, s.opt.digests)) return false;
   return true;
 }
 
@@ -182,6 +192,7 @@ int render_run(const RenderOptions& options) {
   s.want_avi = s.container != RENDER_NONE;
   s.want_wav = !options.wav.empty();
   s.want_png = !options.png_dir.empty();
+  s.want_digests = !options.digests.empty();
   if (s.container == RENDER_MP4 || s.container == RENDER_WEBM) s.jpeg_quality = JPEG_QUALITY_INTERMEDIATE;
 
   // Before anything is rendered: a missing encoder is known at once.
@@ -239,6 +250,11 @@ int render_run(const RenderOptions& options) {
     return 1;
   }
   if (s.want_wav && !render_file_commit(s.wav.out)) {
+    report_errors(s);
+    discard_all(s);
+    return 1;
+  }
+  if (s.want_digests && !render_file_commit(s.digests)) {
     report_errors(s);
     discard_all(s);
     return 1;

@@ -11,6 +11,7 @@ struct RenderOptions {
   std::string out;      // --out: .avi, .mp4 or .webm; empty for none
   std::string png_dir;  // --png: a folder for the numbered frames
   std::string wav;      // --wav: the sound track
+  std::string digests;  // --digests: one frame_digest_line per written frame
   int32_t fps = 60;     // the display rate
   int64_t frames = 0;   // frames to write; 0 until the show ends
   bool skip = false;    // write nothing before the song reaches skip_order:skip_row

@@ -23,7 +23,7 @@ void sdl_pull(void*, Uint8* stream, int len) {
 
 }  // namespace
 
-bool audio_sdl_open(int32_t rate, AudioRenderFn render, std::string* why) {
+bool audio_device_open(int32_t rate, AudioRenderFn render, std::string* why) {
   if (device) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (why) *why = SDL_GetError();
@@ -53,11 +53,11 @@ bool audio_sdl_open(int32_t rate, AudioRenderFn render, std::string* why) {
   return true;
 }
 
-void audio_sdl_resume() {
+void audio_device_resume() {
   if (device) SDL_PauseAudioDevice(device, 0);
 }
 
-void audio_sdl_close() {
+void audio_device_close() {
   if (!device) return;
   SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -65,6 +65,6 @@ void audio_sdl_close() {
   device_render = nullptr;
 }
 
-void audio_sdl_pause() {
+void audio_device_pause() {
   if (device) SDL_PauseAudioDevice(device, 1);
 }

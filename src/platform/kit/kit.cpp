@@ -100,7 +100,7 @@ void need_init() {
 }
 
 void stop_device() {
-  if (kit.device == KIT_DEVICE_SDL) audio_sdl_pause();
+  if (kit.device == KIT_DEVICE_AUDIO) audio_device_pause();
   if (kit.device == KIT_DEVICE_SILENT) audio_silent_stop();
 }
 
@@ -145,8 +145,8 @@ KitDevice kit_detect_device() {
   std::string why;
   if (host.virtual_time)
     kit.device = KIT_DEVICE_VIRTUAL;
-  else if (audio_sdl_open(kit.settings.mix_rate, pull, &why))
-    kit.device = KIT_DEVICE_SDL;
+  else if (audio_device_open(kit.settings.mix_rate, pull, &why))
+    kit.device = KIT_DEVICE_AUDIO;
   else {
     // The one word on the matter: the show goes on, at the same pace.
     std::fprintf(stderr, "no sound device (%s): playing without sound\n", why.c_str());
@@ -211,7 +211,7 @@ KitPlayHandle kit_play_module(KitModule* module) {
   frames_mixed.store(0);
   frames_heard.store(0);
   kit.handle = ++kit.last_handle;
-  if (kit.device == KIT_DEVICE_SDL) audio_sdl_resume();
+  if (kit.device == KIT_DEVICE_AUDIO) audio_device_resume();
   if (kit.device == KIT_DEVICE_SILENT) audio_silent_start(kit.settings.mix_rate, KIT_CHUNK_FRAMES, pull);
   return kit.handle;
 }
@@ -245,7 +245,7 @@ void kit_free_module(KitModule* module) {
 void kit_close() {
   if (kit.playing) stop_device();
   kit.playing = nullptr;
-  if (kit.device == KIT_DEVICE_SDL) audio_sdl_close();
+  if (kit.device == KIT_DEVICE_AUDIO) audio_device_close();
   for (KitModule* m : kit.modules) {
     kit_player_free(m->player);
     delete m;

@@ -1,5 +1,6 @@
-// The sound kit: plays an XM module through libopenmpt to SDL audio (or a
-// silent device), drives a display-synchronised callback and reports the song position.
+// The sound kit: plays an XM module through libopenmpt to the audio device
+// (SDL audio, or WebAudio in the browser) or a silent device, drives a
+// display-synchronised callback and reports the song position.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ struct KitSettings {
 
 enum KitDevice : int32_t {
   KIT_DEVICE_NONE = 0,
-  KIT_DEVICE_SDL = 1,      // the SDL audio device
+  KIT_DEVICE_AUDIO = 1,    // the audio device: SDL natively, WebAudio in the browser
   KIT_DEVICE_SILENT = 2,   // no output; consumes audio at the real-time rate
   KIT_DEVICE_VIRTUAL = 3,  // virtual time: advanced one display period at a time
 };
@@ -58,7 +59,7 @@ void kit_set_host(const KitHost& host);
 void kit_set_defaults();
 const KitSettings& kit_settings();
 
-// Finds the sound device: SDL audio when it opens, else the silent device,
+// Finds the sound device: the audio device when it opens, else the silent device,
 // which is always there. In virtual time the virtual device. Never fails.
 KitDevice kit_detect_device();
 

@@ -1,0 +1,134 @@
+// korvane in the browser. Without arguments it is the show as `korvane`
+// plays it, on the page's canvas and audio; with --render N [--skip-to
+// ORDER:ROW] (the page's ?render=N&skip=ORDER:ROW) it runs the show in
+// virtual time at 60 frames a second, without sound, and reports a digest of
+// each of N frames, from the first frame drawn at or after that song
+// position: the same frames and digests as `kvtool render --digests`.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display/digest.h"
+#include "platform/host/console.h"
+#include "platform/host/host.h"
+#include "platform/kit/kit.h"
+#include "platform/web/page.h"
+#include "show/entry.h"
+#include "show/music.h"
+
+namespace {
+
+// kvtool render's default display rate.
+constexpr double RENDER_FPS = 60;
+
+struct Render {
+  long frames = 0;  // frames to digest
+  bool skip = false;
+  int order = 0, row = 0;
+  int64_t shown = 0;  // frames presented so far
+  long written = 0;   // frames digested
+  bool done = false;
+  // The time the show takes for a frame (its drawing, the kit's display
+  // period, the scan-out), from one hook's end to the next one's start.
+  double left_hook_ms = 0;
+  int64_t yields_then = 0;
+  double frame_ms = 0;
+  long timed = 0;
+};
+
+// Leaves out the frames across which the page had its event loop.
+void time_frame(Render& r) {
+  const double now = kv_page_now_ms();
+  if (r.written > 0 && monitor_web_offscreen_yields() == r.yields_then) {
+    r.frame_ms += now - r.left_hook_ms;
+    ++r.timed;
+  }
+}
+
+void left_hook(Render& r) {
+  r.yields_then = monitor_web_offscreen_yields();
+  r.left_hook_ms = kv_page_now_ms();
+}
+
+void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
+  Render& r = *static_cast<Render*>(ctx);
+  const int64_t frame = r.shown++;
+  if (r.done) return;
+  time_frame(r);
+  const SongPosition at = music_position();
+  if (r.written == 0 && r.skip && (at.order < r.order || (at.order == r.order && at.row < r.row))) return;
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+  const std::string line = frame_digest_line(frame, at.order, at.row, frame_digest(rgb, bytes));
+  kv_page_report(line.c_str());
+  if (++r.written >= r.frames) {
+    r.done = true;
+    // The show reads it at its next frame, as a viewer's key.
+    console_push_key(KEY_ESCAPE);
+  }
+  left_hook(r);
+}
+
+[[noreturn]] void usage(const char* why) {
+  std::fprintf(stderr, "korvane: %s (render=FRAMES takes 1 or more; skip=ORDER:ROW, each 0 to 255)\n", why);
+  std::exit(2);
+}
+
+bool parse_position(const char* text, Render& r) {
+  int order = -1, row = -1;
+  char end = 0;
+  if (std::sscanf(text, "%d:%d%c", &order, &row, &end) != 2) return false;
+  if (order < 0 || order > 255 || row < 0 || row > 255) return false;
+  r.order = order;
+  r.row = row;
+  r.skip = true;
+  return true;
+}
+
+}  // namespace
+
+// What the page shows a test: the song position the show reads now (order
+// x 256 + row) and the audio frames heard since the music started.
+extern "C" EMSCRIPTEN_KEEPALIVE int kv_web_song_position() {
+  const SongPosition at = music_position();
+  return (at.order & 0xFF) * 256 + (at.row & 0xFF);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double kv_web_audio_frames_heard() {
+  return static_cast<double>(kit_audio_frames_played());
+}
+
+int main(int argc, char** argv) {
+  static Render render;
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 >= argc) usage("an option without its value");
+    if (std::strcmp(argv[i], "--render") == 0) {
+      char* end = nullptr;
+      render.frames = std::strtol(argv[i + 1], &end, 10);
+      if (!*argv[i + 1] || *end || render.frames < 1 || render.frames > 100000000) usage("bad frame count");
+    } else if (std::strcmp(argv[i], "--skip-to") == 0) {
+      if (!parse_position(argv[i + 1], render)) usage("bad song position");
+    } else {
+      usage("unknown option");
+    }
+  }
+  if (render.frames == 0) {
+    if (render.skip) usage("a song position without a frame count");
+    // Through exit, not a return: main has slept (Asyncify) and its return
+    // would no longer reach the runtime, which tells the page the status.
+    std::exit(korvane_main());
+  }
+  HostConfig config = host_headless(RENDER_FPS);
+  config.on_frame = on_frame;
+  config.ctx = &render;
+  const int status = korvane_run(config);
+  if (render.timed > 0)
+    std::printf("\nkorvane: %ld frames digested, %.1f us a frame for the show (over %ld frames)\n",
+                render.written, 1000 * render.frame_ms / static_cast<double>(render.timed), render.timed);
+  if (render.written < render.frames) {
+    std::fprintf(stderr, "korvane: the show ended after %ld of %ld frames\n", render.written, render.frames);
+    std::exit(1);
+  }
+  std::exit(status);
+}
