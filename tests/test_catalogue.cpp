@@ -115,12 +115,36 @@ TEST(CatalogueStartUp, RecordsAndTablesHoldWhatTheArchiveHolds) {
   }
   ASSERT_EQ(chdir(previous), 0);
 
+  // Each row's own named record, which the effects read by name: the
+  // picture must arrive there, not merely somewhere in the table.
+  struct Named {
+    const char* member;
+    const ImageRecord* record;
+  };
+  const Named named[CATALOGUE_COUNT] = {
+      {"JUNKN1.TGA", &img_junkn[0]},   {"JUNKN2.TGA", &img_junkn[1]},   {"JUNKN3.TGA", &img_junkn[2]},
+      {"WAVNOIZE.TGA", &img_wavnoize}, {"MYFACE1.TGA", &img_myface[0]}, {"MYFACE2.TGA", &img_myface[1]},
+      {"KV0.TGA", &img_kv0},           {"KV1.TGA", &img_kv1},           {"KV2.TGA", &img_kv2},
+      {"TVJUNK1.TGA", &img_tvjunk[0]}, {"TVJUNK2.TGA", &img_tvjunk[1]}, {"TVJUNK3.TGA", &img_tvjunk[2]},
+      {"TVJUNK4.TGA", &img_tvjunk[3]}, {"TVJUNK5.TGA", &img_tvjunk[4]}, {"MAPPER.JPG", &img_mapper},
+      {"PIC1.TGA", &img_pic1},         {"PIC2.TGA", &img_pic2},         {"PIC3.TGA", &img_pic3},
+      {"PIC4.TGA", &img_pic4},         {"PIC5.TGA", &img_pic5},         {"PIC6.TGA", &img_pic6},
+      {"PIC7.TGA", &img_pic7},         {"ASCII.TGA", &img_ascii},       {"LINES1.TGA", &img_lines1},
+      {"LINES2.TGA", &img_lines2},     {"LINES3.TGA", &img_lines3},     {"LINES4.TGA", &img_lines4},
+      {"MIXER.JPG", &img_mixer},       {"CIRCLE.TGA", &img_circle},     {"CIRCLES.TGA", &img_circles},
+      {"INT1.TGA", &img_int1},         {"INT1_.TGA", &img_int1b},       {"32LINES.TGA", &img_32lines},
+      {"TO1.TGA", &img_to[0]},         {"TO2.TGA", &img_to[1]},         {"TO3.TGA", &img_to[2]},
+      {"TO4.TGA", &img_to[3]},         {"TITLES.TGA", &img_titles},     {"TESSEL.TGA", &img_tessel},
+      {"ALIEN.TGA", &img_alien},       {"FADE.TGA", &img_fade},
+  };
   const CatalogueEntry* entries = catalogue_entries();
   const std::vector<FixturePicture>& pictures = fixture_pictures();
   ASSERT_EQ(pictures.size(), static_cast<size_t>(CATALOGUE_COUNT));
   for (int i = 0; i < CATALOGUE_COUNT; ++i) {
     const FixturePicture& p = pictures[i];
-    const ImageRecord& r = *entries[i].record;
+    ASSERT_STREQ(p.member, named[i].member) << "row " << i;
+    EXPECT_EQ(entries[i].record, named[i].record) << p.member;
+    const ImageRecord& r = *named[i].record;
     ASSERT_EQ(r.width, p.width) << p.member;
     ASSERT_EQ(r.height, p.height) << p.member;
     EXPECT_EQ(r.kind, p.format == FIXTURE_TGA_INDEXED ? IMG_INDEXED : IMG_GREY) << p.member;
@@ -131,8 +155,6 @@ TEST(CatalogueStartUp, RecordsAndTablesHoldWhatTheArchiveHolds) {
         worst = std::max(worst, std::abs(r.pixels[y * p.width + x] - fixture_pixel(p.member, x, y)));
     EXPECT_LE(worst, tolerance) << p.member;
   }
-  EXPECT_EQ(entries[31].record, &img_int1b);
-  EXPECT_EQ(entries[40].record, &img_fade);
   for (int level : {0, 64, 128, 200, 255})
     for (int value : {0, 1, 100, 255})
       EXPECT_EQ(colour_table[level * 256 + value], fixture_archive_colour(level, value));

@@ -1,8 +1,10 @@
 // The fast paths of the hot loops against plain per-pixel references: every
 // blit mode at every short width and through the whole-picture run, and the
-// scan-out of every DAC entry at every pixel position of a 64-pixel block.
+// scan-out of every DAC entry at every pixel position of a 64-pixel block;
+// and the choice between the AVX2 and the baseline loops.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "assets/catalogue.h"
 #include "effects/blit.h"
 #include "platform/host/host.h"
+#include "platform/hot_loops.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/card.h"
 #include "platform/pc/ports.h"
@@ -33,6 +36,23 @@ uint8_t frame_noise(int x, int y) { return noise(y + 1000, x + 7); }
 void fill_frame(uint8_t* frame) {
   for (int y = 0; y < FRAME_HEIGHT; ++y)
     for (int x = 0; x < FRAME_WIDTH; ++x) frame[y * FRAME_WIDTH + x] = frame_noise(x, y);
+}
+
+// The suites of the hot loops run twice, the second time with
+// KV_HOT_LOOPS=baseline: that run must really be on the baseline loops, and
+// the first on the AVX2 ones wherever the processor has AVX2.
+TEST(HotPaths, RunsTheVariantTheEnvironmentAsksFor) {
+  const char* forced = std::getenv("KV_HOT_LOOPS");
+  if (forced && std::string(forced) == "baseline") {
+    EXPECT_EQ(hot_loops_variant(), HOT_LOOPS_BASELINE);
+    return;
+  }
+#if KV_HOT_HAS_WIDE
+  __builtin_cpu_init();
+  EXPECT_EQ(hot_loops_variant(), __builtin_cpu_supports("avx2") ? HOT_LOOPS_AVX2 : HOT_LOOPS_BASELINE);
+#else
+  EXPECT_EQ(hot_loops_variant(), HOT_LOOPS_BASELINE);
+#endif
 }
 
 // Each mode at widths that meet every way of copying and every vector tail

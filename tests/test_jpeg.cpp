@@ -123,6 +123,12 @@ TEST(JpegDecode, FailuresPrintOnStandardErrorAndReturnZero) {
       {"not a JPEG", std::string(18, '\0') + std::string(4096, 'p'), 0, "Not a JPEG file"},
       {"offset past the end", std::string(grey.begin(), grey.end()), 100000, "Empty input file"},
       {"offset inside the JPEG", std::string(grey.begin(), grey.end()), 7, "Not a JPEG file"},
+      // Decoded whole, then a marker of impossible length before the end
+      // marker: the error comes after the pixel block was taken, which the
+      // recovery path must free (the sanitizer build sees a leak).
+      {"a broken marker after the picture",
+       std::string(grey.begin(), grey.end() - 2) + std::string("\xFF\xDB\x00\x01\xFF\xD9", 6), 0,
+       "Bogus marker length"},
   };
   for (const Case& c : cases) {
     if (c.file != "-")

@@ -3,6 +3,7 @@
 // and every failure prints its "MIDAS Error: " line and exits 255.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -278,30 +279,41 @@ TEST_F(Kit, PauseHoldsTheRealTimeClock) {
   kit_stop_module(handle);
 }
 
-// With no audio driver at all the silent device plays on its own clock.
+// With no audio device the silent device plays on its own clock, after one
+// line on stderr and nothing else: neither with no driver at all, nor with
+// ALSA failing to open, whose library would print its own lines. An ALSA
+// configuration without a default device fails the open the way a machine
+// without a sound card does, wherever the test runs.
 TEST(KitSilent, PlaysWithoutAnAudioDevice) {
   TempDir dir;
   write_fixture_module(dir.file("song.xm"), fixture_endless());
-  const ChildResult r = run_in_child(
-      [] {
-        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-        kit_set_defaults();
-        const KitDevice device = kit_detect_device();
-        kit_init();
-        KitModule* module = kit_load_module("song.xm");
-        kit_set_timer_callback(kit_get_display_sync(), count_tick);
-        const KitPlayHandle handle = kit_play_module(module);
-        while (kit_audio_frames_played() < 44100 / 4) kit_idle(5);
-        const KitPlayStatus s = kit_get_play_status(handle);
-        kit_stop_module(handle);
-        kit_free_module(module);
-        kit_close();
-        // A quarter second: row 2 is playing, 17 display periods have passed.
-        std::printf("%d %d %d\n", device, s.order * 16 + s.row >= 2, ticks.load() >= 17);
-      },
-      dir.path());
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "2 1 1\n");
+  write_file(dir.file("no-card.conf"), "");
+  for (const char* driver : {"no-such-driver", "alsa"}) {
+    const ChildResult r = run_in_child(
+        [&] {
+          setenv("SDL_AUDIODRIVER", driver, 1);
+          setenv("ALSA_CONFIG_PATH", dir.file("no-card.conf").c_str(), 1);
+          kit_set_defaults();
+          const KitDevice device = kit_detect_device();
+          kit_init();
+          KitModule* module = kit_load_module("song.xm");
+          kit_set_timer_callback(kit_get_display_sync(), count_tick);
+          const KitPlayHandle handle = kit_play_module(module);
+          while (kit_audio_frames_played() < 44100 / 4) kit_idle(5);
+          const KitPlayStatus s = kit_get_play_status(handle);
+          kit_stop_module(handle);
+          kit_free_module(module);
+          kit_close();
+          // A quarter second: row 2 is playing, 17 display periods have passed.
+          std::printf("%d %d %d\n", device, s.order * 16 + s.row >= 2, ticks.load() >= 17);
+        },
+        dir.path());
+    ASSERT_EQ(r.status, 0) << driver << ": " << r.err;
+    EXPECT_EQ(r.out, "2 1 1\n") << driver;
+    EXPECT_EQ(r.err.rfind("no sound device (", 0), 0u) << driver << ": " << r.err;
+    EXPECT_TRUE(r.err.ends_with("): playing without sound\n")) << driver << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << driver << ": " << r.err;
+  }
 }
 
 // Failures: the kit closes itself, says why on stderr, exits 255.

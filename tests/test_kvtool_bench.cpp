@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <cstdlib>
 #include <string>
 
 #include "support/child.h"
@@ -21,10 +21,13 @@ std::string row_of(const std::string& json, const std::string& name) {
 
 // A numeric field of a row or of the top level; NaN for null or missing.
 double number(const std::string& text, const std::string& field) {
-  std::smatch m;
-  if (!std::regex_search(text, m, std::regex("\"" + field + "\": ([-0-9.eE+]+|null)")) || m[1] == "null")
-    return std::nan("");
-  return std::stod(m[1]);
+  const std::string key = "\"" + field + "\": ";
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return std::nan("");
+  const char* value = text.c_str() + at + key.size();
+  char* end = nullptr;
+  const double v = std::strtod(value, &end);
+  return end == value ? std::nan("") : v;
 }
 
 class KvtoolBench : public ::testing::Test {

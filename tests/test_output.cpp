@@ -1,8 +1,10 @@
 // Tests of the alternative output modes on the emulated card: probe, menu,
-// each presenter, bank steps, page flips, unchained set-up, palettes, test pattern.
+// each presenter, bank steps, page flips, unchained set-up, the retrace
+// wait, palettes, test pattern.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -421,6 +423,36 @@ TEST_F(Output, UnchainedModeProgramsTheTimingTable) {
   EXPECT_EQ(scanout_size().height, 480);
   // The timing registers 06h and 07h were unlocked before they were written.
   EXPECT_EQ(crtc(0x06), 0x0D);
+}
+
+// vga_wait_retrace waits out a retrace in progress, then for the next one to
+// start. On a 100 Hz clock, whose retrace is the last twentieth of each
+// 10 ms period, a wait begun where the last one ended (inside a retrace)
+// lasts a whole period: a wait that skipped either half would return at once.
+TEST_F(Output, RetraceWaitEndsAtTheStartOfTheNextRetrace) {
+  HostConfig host;
+  host.monitor = MonitorKind::WINDOW;  // no mode is set, so no window opens
+  host.time = KitTime::REAL;
+  host.display_hz = 100;
+  host_configure(host);
+  vga_wait_retrace();
+  constexpr int WAITS = 6;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < WAITS; ++i) vga_wait_retrace();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // Each wait after the first ends a period after the one before; the first
+  // may start late, past the retrace, and then takes less.
+  EXPECT_GE(ms, (WAITS - 1) * 10.0 - 0.5);
+}
+
+// Without a clock (virtual time, offscreen) the bit flips on every read, and
+// the wait ends on the read that found it set: the next read finds it clear.
+TEST_F(Output, RetraceWaitWithoutAClockEndsOnTheRetrace) {
+  for (int i = 0; i < 5; ++i) {
+    vga_wait_retrace();
+    EXPECT_FALSE(inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE) << i;
+  }
 }
 
 TEST_F(Output, PlanarPalettes) {

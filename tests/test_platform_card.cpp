@@ -198,12 +198,15 @@ TEST_F(Card, CrtcProtectBitGuardsRegisters0To7) {
   EXPECT_EQ(inp(VGA_CRTC_DATA), 0x0D);
 }
 
-TEST_F(Card, RetraceBitAlternatesWithoutAClock) {
-  // What a wait for the next retrace does: both loops end within a read.
-  int reads = 0;
-  while (inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE) ++reads;
-  while (!(inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE)) ++reads;
-  EXPECT_LE(reads, 2);
+TEST_F(Card, RetraceBitFlipsOnEveryReadWithoutAClock) {
+  // Headless, nothing may wait on a clock: each read sees the other state,
+  // so a wait for the end and then the start of a retrace takes two reads.
+  bool before = inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE;
+  for (int i = 0; i < 6; ++i) {
+    const bool now = inp(VGA_INPUT_STATUS) & INPUT_STATUS_RETRACE;
+    EXPECT_NE(now, before) << i;
+    before = now;
+  }
 }
 
 TEST_F(Card, RetraceBitFollowsTheDisplayClockInRealTime) {

@@ -285,6 +285,25 @@ TEST(ReliableMusic, ABadModuleIsTheKitsFailureWithStatus255) {
   }
 }
 
+// A machine without a sound card: the show plays through, silently, and its
+// error output is the kit's one line, not the audio library's complaints.
+// The ALSA configuration holds no device, which fails the open the way a
+// missing card does on any machine.
+TEST(ReliableMusic, WithoutASoundCardTheShowPlaysSilentlyAfterOneLine) {
+  TempDir dir;
+  write_fixture_archive(dir.file("kv.dat"));
+  write_fixture_module(dir.file("kv.xm"), fixture_quick_end());
+  write_file(dir.file("no-card.conf"), "");
+  const ChildResult r = run_program(
+      {KORVANE_PATH}, dir.path(), "",
+      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + dir.file("no-card.conf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(BANNER + dots(42), 0), 0u) << r.out;
+  EXPECT_EQ(r.err.rfind("no sound device (", 0), 0u) << r.err;
+  EXPECT_TRUE(r.err.ends_with("): playing without sound\n")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 // ---- kvtool render ---------------------------------------------------------
 
 // A folder with the fixture data, as the show expects it.

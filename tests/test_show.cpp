@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "assets/archive.h"
 #include "assets/catalogue.h"
@@ -180,26 +181,45 @@ TEST_F(ShowLogic, BrightnessLoadsTheBasePaletteAtLevel128AndTheTableOtherwise) {
   }
 }
 
+// Every mask value from 0 to 255 on every row, so that each level meets
+// pixels equal to it, the one place where `>` and `>=` differ.
 TEST_F(ShowLogic, WipesCompareTheMaskWithTheLevel) {
+  std::vector<uint8_t> mask(FRAME_BYTES);
+  for (uint32_t i = 0; i < FRAME_BYTES; ++i) mask[i] = static_cast<uint8_t>(i + i / FRAME_WIDTH);
+  uint8_t* const fixture_mask = img_fade.pixels;
+  img_fade.pixels = mask.data();
   struct WipeCase {
     int32_t mode, level;
-  } cases[] = {{FADE_WIPE_ABOVE, 100}, {FADE_WIPE_ABOVE, 0},  {FADE_WIPE_ABOVE, 255},
-               {FADE_WIPE_ABOVE, -3},  {FADE_WIPE_FROM, 100}, {FADE_WIPE_FROM, 0},
-               {FADE_WIPE_FROM, 255},  {FADE_WIPE_FROM, 256}, {7, 100}};
+  } cases[] = {{FADE_WIPE_ABOVE, 100},
+               {FADE_WIPE_ABOVE, 0},
+               {FADE_WIPE_ABOVE, 1},
+               {FADE_WIPE_ABOVE, 254},
+               {FADE_WIPE_ABOVE, 255},
+               {FADE_WIPE_ABOVE, -3},
+               {FADE_WIPE_FROM, 100},
+               {FADE_WIPE_FROM, 0},
+               {FADE_WIPE_FROM, 1},
+               {FADE_WIPE_FROM, 255},
+               {FADE_WIPE_FROM, 256},
+               {FADE_WIPE_FROM, -3},
+               {7, 100}};
   for (const WipeCase& c : cases) {
     std::memset(target_frame, 77, FRAME_BYTES);
     fade_mode = c.mode;
     fade_level = c.level;
     fade_apply();
-    for (uint32_t i = 0; i < FRAME_BYTES; i += 997) {
-      const int m = img_fade.pixels[i];
+    int wrong = 0;
+    for (uint32_t i = 0; i < FRAME_BYTES; ++i) {
       bool black = false;
-      if (c.mode == FADE_WIPE_ABOVE) black = m > c.level;
-      if (c.mode == FADE_WIPE_FROM) black = m >= c.level;
-      ASSERT_EQ(target_frame[i], black ? 0 : 77)
-          << "mode " << c.mode << " level " << c.level << " pixel " << i;
+      if (c.mode == FADE_WIPE_ABOVE) black = mask[i] > c.level;
+      if (c.mode == FADE_WIPE_FROM) black = mask[i] >= c.level;
+      if (target_frame[i] != (black ? 0 : 77) && wrong++ == 0)
+        ADD_FAILURE() << "mode " << c.mode << " level " << c.level << ": pixel " << i << " of mask value "
+                      << int(mask[i]) << " is " << int(target_frame[i]);
     }
+    EXPECT_EQ(wrong, 0) << "mode " << c.mode << " level " << c.level;
   }
+  img_fade.pixels = fixture_mask;
 }
 
 }  // namespace

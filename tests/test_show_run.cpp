@@ -26,6 +26,8 @@ struct RunLog {
   std::vector<int> keys;  // pushed before the Escape
   bool first_black = true;
   int max_position_seen = 0;  // positions read by the loop before each frame
+  int monitor_width = 0, monitor_height = 0;
+  std::vector<bool> row_lit;  // a row of the monitor's view held a pixel that was not black
 };
 
 void on_frame(void* ctx, const uint8_t* rgb, int w, int h) {
@@ -34,6 +36,12 @@ void on_frame(void* ctx, const uint8_t* rgb, int w, int h) {
   if (log.frames == 1)
     for (int i = 0; i < w * h * 3; ++i)
       if (rgb[i]) log.first_black = false;
+  log.monitor_width = w;
+  log.monitor_height = h;
+  log.row_lit.resize(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y)
+    if (!log.row_lit[y])
+      log.row_lit[y] = std::any_of(rgb + y * w * 3, rgb + (y + 1) * w * 3, [](uint8_t c) { return c != 0; });
   if (log.frames > 1) log.max_position_seen = std::max(log.max_position_seen, music_position().order & 0xFF);
   if (log.frames == log.escape_after) {
     for (int k : log.keys) console_push_key(k);
@@ -56,8 +64,20 @@ ChildResult run_show(const FixtureModule& module, RunLog log) {
         config.on_frame = on_frame;
         config.ctx = &log;
         const int status = korvane_run(config);
-        std::fprintf(stderr, "\nframes=%d black=%d seen=%d final=%d\n", log.frames, log.first_black ? 1 : 0,
-                     log.max_position_seen, music_position().order & 0xFF);
+        // The rows of the view that ever held light: the first, the last,
+        // and how many between them never did.
+        const auto first = std::find(log.row_lit.begin(), log.row_lit.end(), true);
+        const auto last = std::find(log.row_lit.rbegin(), log.row_lit.rend(), true);
+        const int lit_first = first == log.row_lit.end() ? -1 : static_cast<int>(first - log.row_lit.begin());
+        const int lit_last =
+            last == log.row_lit.rend() ? -1 : static_cast<int>(log.row_lit.rend() - last) - 1;
+        const long dark_between = lit_first < 0 ? -1 : std::count(first, last.base(), false);
+        std::fprintf(stderr,
+                     "\nframes=%d black=%d seen=%d final=%d view_w=%d view_h=%d lit_first=%d lit_last=%d "
+                     "dark_between=%ld\n",
+                     log.frames, log.first_black ? 1 : 0, log.max_position_seen,
+                     music_position().order & 0xFF, log.monitor_width, log.monitor_height, lit_first,
+                     lit_last, dark_between);
         std::exit(status);
       },
       dir.path());
@@ -93,6 +113,13 @@ TEST(ShowRun, PlaysToOrderElevenAndEndsCleanly) {
   EXPECT_GE(field(r.err, "final"), SHOW_END_POSITION);
   EXPECT_LT(field(r.err, "seen"), SHOW_END_POSITION);
   EXPECT_GT(field(r.err, "frames"), 20);
+  // The 640x400 frame reaches the 640x480 screen on rows 40 to 439, every
+  // one of them, and nothing lights a row above or below.
+  EXPECT_EQ(field(r.err, "view_w"), 640) << r.err;
+  EXPECT_EQ(field(r.err, "view_h"), 480) << r.err;
+  EXPECT_EQ(field(r.err, "lit_first"), 40) << r.err;
+  EXPECT_EQ(field(r.err, "lit_last"), 439) << r.err;
+  EXPECT_EQ(field(r.err, "dark_between"), 0) << r.err;
 }
 
 TEST(ShowRun, EscapeStopsAfterTheFrameInWhichItWasRead) {

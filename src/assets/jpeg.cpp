@@ -14,20 +14,28 @@ namespace {
 struct JpegErrorHandler {
   jpeg_error_mgr pub;  // first, so the library's error pointer is also ours
   jmp_buf recovery;
-  // Kept here rather than in a local so that the recovery path can see it.
-  uint8_t* pixels;
+};
+
+// libjpeg's state for one decode. After a longjmp, an automatic object of
+// the function that called setjmp holds an indeterminate value if it was
+// changed since and is not volatile; libjpeg changes all of this and takes
+// no volatile pointers, so it lives in the caller's frame instead.
+struct JpegSession {
+  jpeg_decompress_struct cinfo;
+  JpegErrorHandler handler;
 };
 
 // Decodes from the positioned stream; 1 or 0. Plain C on purpose (see above).
-int jpeg_decode_stream(std::FILE* stream, ImageRecord* record) {
-  jpeg_decompress_struct cinfo;
-  JpegErrorHandler handler;
-  handler.pixels = nullptr;
-  cinfo.err = jpeg_std_error(&handler.pub);
-  handler.pub.error_exit = jpeg_error_exit;
-  if (setjmp(handler.recovery)) {
+int jpeg_decode_stream(std::FILE* stream, JpegSession* session, ImageRecord* record) {
+  jpeg_decompress_struct& cinfo = session->cinfo;
+  // Set after the setjmp and freed on the recovery path: volatile, so that
+  // the longjmp leaves its value defined.
+  uint8_t* volatile pixels = nullptr;
+  cinfo.err = jpeg_std_error(&session->handler.pub);
+  session->handler.pub.error_exit = jpeg_error_exit;
+  if (setjmp(session->handler.recovery)) {
     jpeg_destroy_decompress(&cinfo);
-    std::free(handler.pixels);
+    std::free(pixels);
     return 0;
   }
   jpeg_create_decompress(&cinfo);
@@ -45,17 +53,17 @@ int jpeg_decode_stream(std::FILE* stream, ImageRecord* record) {
   jpeg_start_decompress(&cinfo);
 
   const size_t row = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);
-  handler.pixels = static_cast<uint8_t*>(std::malloc(row * cinfo.output_height));
-  if (handler.pixels == nullptr) {
+  pixels = static_cast<uint8_t*>(std::malloc(row * cinfo.output_height));
+  if (pixels == nullptr) {
     jpeg_destroy_decompress(&cinfo);
     return 0;
   }
   // Scanlines go straight to their rows: the n-th one read lands at n * row.
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW line = handler.pixels + static_cast<size_t>(cinfo.output_scanline) * row;
+    JSAMPROW line = pixels + static_cast<size_t>(cinfo.output_scanline) * row;
     if (jpeg_read_scanlines(&cinfo, &line, 1) != 1) {  // only a suspending source does this
       jpeg_destroy_decompress(&cinfo);
-      std::free(handler.pixels);
+      std::free(pixels);
       return 0;
     }
   }
@@ -68,7 +76,7 @@ int jpeg_decode_stream(std::FILE* stream, ImageRecord* record) {
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
 
-  record->pixels = handler.pixels;
+  record->pixels = pixels;
   record->width = width;
   record->height = height;
   if (space == JCS_GRAYSCALE)
@@ -92,8 +100,9 @@ int jpeg_decode(const char* path, uint32_t offset, ImageRecord* record) {
     return 0;
   }
   int result = 0;
+  JpegSession session;
   if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0)
-    result = jpeg_decode_stream(stream, record);
+    result = jpeg_decode_stream(stream, &session, record);
   std::fclose(stream);
   return result;
 }

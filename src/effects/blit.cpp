@@ -37,8 +37,8 @@ inline void copy_two(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t
 // they are copied inline, the way of copying picked once per rectangle.
 constexpr int32_t COPY_CALL_WIDTH = 1024;
 
-KV_HOT_CLONES void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-                             ptrdiff_t src_stride) {
+[[gnu::always_inline]] inline void rows_copy(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                                             int32_t h, ptrdiff_t src_stride) {
   const auto each_row = [&](auto copy_row) {
     for (int32_t j = 0; j < h; ++j, d += FRAME_WIDTH, s += src_stride) copy_row(d, s, w);
   };
@@ -90,8 +90,8 @@ template <typename Op>
   }
 }
 
-KV_HOT_CLONES void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-                            ptrdiff_t src_stride) {
+[[gnu::always_inline]] inline void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                                            int32_t h, ptrdiff_t src_stride) {
   // min(d, 255 - s) + s is d + s limited to 255 without leaving 8 bits,
   // which the compiler turns into byte-wide min and add.
   combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) {
@@ -100,13 +100,13 @@ KV_HOT_CLONES void rows_add(uint8_t* __restrict d, const uint8_t* __restrict s, 
   });
 }
 
-KV_HOT_CLONES void rows_xor(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-                            ptrdiff_t src_stride) {
+[[gnu::always_inline]] inline void rows_xor(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                                            int32_t h, ptrdiff_t src_stride) {
   combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) { return static_cast<uint8_t>(dv ^ sv); });
 }
 
-KV_HOT_CLONES void rows_mul(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-                            ptrdiff_t src_stride) {
+[[gnu::always_inline]] inline void rows_mul(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                                            int32_t h, ptrdiff_t src_stride) {
   combine_rows(d, s, w, h, src_stride, [](uint8_t dv, uint8_t sv) { return static_cast<uint8_t>(dv * sv); });
 }
 
@@ -141,8 +141,8 @@ void rows_shade(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, i
     }
 }
 
-KV_HOT_CLONES void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w, int32_t h,
-                               ptrdiff_t src_stride) {
+[[gnu::always_inline]] inline void rows_invert(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t w,
+                                               int32_t h, ptrdiff_t src_stride) {
   combine_rows(d, s, w, h, src_stride, [](uint8_t, uint8_t sv) { return static_cast<uint8_t>(255 - sv); });
 }
 
@@ -211,22 +211,22 @@ void blit_image(int32_t x_in, int32_t y_in, int32_t w_in, int32_t h_in, const Im
   }
   switch (mode) {
     case BLIT_COPY:
-      rows_copy(d, s, cw, ch, stride);
+      hot_loop<rows_copy>(d, s, cw, ch, stride);
       break;
     case BLIT_ADD:
-      rows_add(d, s, cw, ch, stride);
+      hot_loop<rows_add>(d, s, cw, ch, stride);
       break;
     case BLIT_XOR:
-      rows_xor(d, s, cw, ch, stride);
+      hot_loop<rows_xor>(d, s, cw, ch, stride);
       break;
     case BLIT_MUL:
-      rows_mul(d, s, cw, ch, stride);
+      hot_loop<rows_mul>(d, s, cw, ch, stride);
       break;
     case BLIT_SHADE:
       rows_shade(d, s, cw, ch, stride, colour_table);
       break;
     case BLIT_INVERT:
-      rows_invert(d, s, cw, ch, stride);
+      hot_loop<rows_invert>(d, s, cw, ch, stride);
       break;
     default:
       break;

@@ -35,8 +35,10 @@ void shade_rows(const uint8_t* __restrict levels, const uint8_t* __restrict leve
 }  // namespace
 
 void lines_wobble(int32_t a) {
-  // The third strip's picture is not in the catalogue as such; lines2 is
-  // the widest of the four and covers every rectangle the strip can ask for.
+  // The third strip's picture is not in the catalogue as such; lines2, the
+  // widest of the four, stands in. It does not cover every rectangle the
+  // strip can ask for: source rows reach 100 + 255 + 255 = 610, past the
+  // 410 rows of the default lines2, and the blitter clips the rest away.
   const BlitRow rows[] = {
       {&img_lines3, BLIT_XOR, wave_at(a, 1, 50, 640), wave_at(a, 2, 50, 400), wave_at(a, 3, 50, 640),
        wave_at(a, 4, 50, 400), 100 + wave_at(a, 5, 30, 640), 100 + wave_at(a, 5, 50, 400)},

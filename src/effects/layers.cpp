@@ -22,7 +22,7 @@ const ImageRecord* when(int32_t flags, int32_t flag, const ImageRecord* image) {
 }  // namespace
 
 // Background pic1 with a shaking left half, noise bars, the face strip and
-// the title sprites; an 80 x 80 window of plain background on top.
+// the kv0 and kv2 logos; an 80 x 80 window of plain background on top.
 int layer_effect0(int32_t, int32_t delta, int32_t flags) {
   const int32_t T = layer_time[0] += delta;
   const BlitRow rows[] = {

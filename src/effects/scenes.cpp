@@ -31,9 +31,9 @@ void draw_two_layers(int32_t phase, int32_t delta, int32_t param) {
 
 // dst = mask > level ? first : second over n pixels, for a level already
 // known to lie in 0..254 so that the comparison can be done on bytes.
-KV_HOT_CLONES void mix_span(uint8_t* __restrict dst, const uint8_t* __restrict first,
-                            const uint8_t* __restrict second, const uint8_t* __restrict mask, int32_t n,
-                            uint8_t level) {
+[[gnu::always_inline]] inline void mix_span(uint8_t* __restrict dst, const uint8_t* __restrict first,
+                                            const uint8_t* __restrict second, const uint8_t* __restrict mask,
+                                            int32_t n, uint8_t level) {
   // Both layers are read unconditionally so the select needs no branch.
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t a = first[i];
@@ -62,7 +62,7 @@ void mix_layers(int32_t offset, int32_t stride, int32_t level) {
   for (int32_t j = 0; j < FRAME_HEIGHT; ++j, start += stride) {
     int64_t held = mask ? mask_count - start : 0;
     const int32_t n = held <= 0 ? 0 : held >= FRAME_WIDTH ? FRAME_WIDTH : static_cast<int32_t>(held);
-    if (n > 0) mix_span(dst, first, second, mask + start, n, byte_level);
+    if (n > 0) hot_loop<mix_span>(dst, first, second, mask + start, n, byte_level);
     // Missing mask values are 0, never above a level of 0 or more.
     if (n < FRAME_WIDTH) std::memcpy(dst + n, second + n, static_cast<size_t>(FRAME_WIDTH - n));
     dst += FRAME_WIDTH;

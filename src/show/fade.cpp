@@ -224,7 +224,8 @@ namespace {
 
 // Blackens every pixel whose mask value is above `above` (0..254): one byte
 // compare per pixel, which the compiler turns into a vector select.
-KV_HOT_CLONES void wipe_above(uint8_t* __restrict frame, const uint8_t* __restrict mask, uint8_t above) {
+[[gnu::always_inline]] inline void wipe_above(uint8_t* __restrict frame, const uint8_t* __restrict mask,
+                                              uint8_t above) {
   for (uint32_t i = 0; i < FRAME_BYTES; ++i) frame[i] = mask[i] > above ? 0 : frame[i];
 }
 
@@ -249,13 +250,13 @@ void fade_apply() {
       if (fade_level < 0)
         wipe_all(target_frame);
       else if (fade_level < 255)
-        wipe_above(target_frame, img_fade.pixels, static_cast<uint8_t>(fade_level));
+        hot_loop<wipe_above>(target_frame, img_fade.pixels, static_cast<uint8_t>(fade_level));
       break;
     case FADE_WIPE_FROM:  // mask >= level; a level of 0 or less blackens every pixel
       if (fade_level <= 0)
         wipe_all(target_frame);
       else if (fade_level <= 255)
-        wipe_above(target_frame, img_fade.pixels, static_cast<uint8_t>(fade_level - 1));
+        hot_loop<wipe_above>(target_frame, img_fade.pixels, static_cast<uint8_t>(fade_level - 1));
       break;
     default:
       break;

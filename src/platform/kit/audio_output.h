@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Fills `frames` interleaved stereo frames. `queued` is how many frames the
 // device still holds ahead of the ones being heard, this buffer included.
@@ -11,8 +12,9 @@
 using AudioRenderFn = void (*)(int16_t* out, int32_t frames, int32_t queued);
 
 // Opens the audio device, paused, for 16-bit stereo at `rate`. False when
-// there is no audio device that opens (nothing is left open then).
-bool audio_device_open(int32_t rate, AudioRenderFn render);
+// there is no audio device that opens, with the reason in *why (nothing is
+// left open then). The audio libraries print nothing of their own.
+bool audio_device_open(int32_t rate, AudioRenderFn render, std::string* why);
 void audio_device_resume();
 // Closes the device; once it returns the render function is never called again.
 void audio_device_close();

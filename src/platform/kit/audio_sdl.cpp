@@ -2,6 +2,9 @@
 // render function fills them.
 #include <SDL.h>
 
+#include <cstring>
+
+#include "platform/kit/alsa_errors.h"
 #include "platform/kit/audio_output.h"
 
 namespace {
@@ -20,9 +23,16 @@ void sdl_pull(void*, Uint8* stream, int len) {
 
 }  // namespace
 
-bool audio_device_open(int32_t rate, AudioRenderFn render) {
+bool audio_device_open(int32_t rate, AudioRenderFn render, std::string* why) {
   if (device) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (why) *why = SDL_GetError();
+    return false;
+  }
+  // The driver is chosen and loaded now; if it is ALSA, its library must be
+  // quiet before the open below, which is where it would print.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver && std::strcmp(driver, "alsa") == 0) alsa_errors_silence();
   SDL_AudioSpec want{};
   SDL_AudioSpec have{};
   want.freq = rate;
@@ -35,6 +45,7 @@ bool audio_device_open(int32_t rate, AudioRenderFn render) {
   // callback always sees 16-bit stereo at the mixing rate.
   device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!device) {
+    if (why) *why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

@@ -195,12 +195,16 @@ const KitSettings& kit_settings() { return kit.settings; }
 
 KitDevice kit_detect_device() {
   if (kit.device != KIT_DEVICE_NONE) return kit.device;
+  std::string why;
   if (host.virtual_time)
     kit.device = KIT_DEVICE_VIRTUAL;
-  else if (audio_device_open(kit.settings.mix_rate, pull))
+  else if (audio_device_open(kit.settings.mix_rate, pull, &why))
     kit.device = KIT_DEVICE_AUDIO;
-  else
+  else {
+    // The one word on the matter: the show goes on, at the same pace.
+    std::fprintf(stderr, "no sound device (%s): playing without sound\n", why.c_str());
     kit.device = KIT_DEVICE_SILENT;
+  }
   return kit.device;
 }
 

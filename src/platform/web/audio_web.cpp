@@ -71,9 +71,12 @@ void audio_web_pump() {
 // The page calls this between frames (its timer, the sink asking for more).
 extern "C" EMSCRIPTEN_KEEPALIVE void kv_web_audio_pump() { audio_web_pump(); }
 
-bool audio_device_open(int32_t rate, AudioRenderFn render) {
+bool audio_device_open(int32_t rate, AudioRenderFn render, std::string* why) {
   if (out.sink_open) return true;
-  if (!kv_page_audio_open(rate)) return false;
+  if (!kv_page_audio_open(rate)) {
+    if (why) *why = "the page has no WebAudio output";
+    return false;
+  }
   out.sink_open = true;
   out.render = render;
   out.rate = rate;
