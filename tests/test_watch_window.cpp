@@ -204,11 +204,15 @@ TEST_F(VirtualDisplay, KorvaneSavesTheScreenOnF12) {
   std::string w;
   ASSERT_TRUE(eventually(30, [&] { return !(w = find_window()).empty(); }))
       << read_file(dir.file("korvane.log"));
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // into the opening
-  key(w, "F12");
+  // Until the first frame is on the screen F12 has nothing to save (and
+  // says so): press it again until a file comes.
   Picture shot;
-  ASSERT_TRUE(eventually(10, [&] { return read_png(dir.file("korvane_0002.png"), &shot); }))
-      << read_file(dir.file("korvane.log"));
+  bool saved = false;
+  for (int attempt = 0; attempt < 10 && !saved; ++attempt) {
+    key(w, "F12");
+    saved = eventually(2, [&] { return read_png(dir.file("korvane_0002.png"), &shot); });
+  }
+  ASSERT_TRUE(saved) << read_file(dir.file("korvane.log"));
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
   key(w, "Escape");

@@ -60,7 +60,7 @@ std::atomic<uint64_t> published_position{0};
 std::atomic<int64_t> frames_mixed{0};
 std::atomic<int64_t> frames_heard{0};
 std::atomic<int64_t> periods_fired{0};
-std::atomic<int32_t> output_queued{0};  // what the output held ahead of the listener at the last mix
+std::atomic<int32_t> output_queued{0};  // what the device held ahead of the listener at its last pull
 
 void publish_position(int32_t order, int32_t row) {
   const uint64_t packed = (uint64_t{static_cast<uint32_t>(order)} << 32) | static_cast<uint32_t>(row);
@@ -81,7 +81,6 @@ void mix(int16_t* out, int32_t frames, int32_t queued) {
     if (kit.observer) kit.observer(kit.observer_ctx, first, n, pos.order, pos.row);
     done += n;
   }
-  output_queued.store(queued, std::memory_order_relaxed);
   const int64_t heard = kit.rendered > queued ? kit.rendered - queued : 0;
   const KitStamp now = kit_stamps_at(kit.stamps, heard);
   publish_position(now.order, now.row);
@@ -93,6 +92,7 @@ void mix(int16_t* out, int32_t frames, int32_t queued) {
 // display period of audio that has now been heard. Counting in frames of the
 // sample clock keeps the callback locked to the music.
 void pull(int16_t* out, int32_t frames, int32_t queued) {
+  output_queued.store(queued, std::memory_order_relaxed);
   mix(out, frames, queued);
   void (*display)() = display_callback.load(std::memory_order_acquire);
   const int64_t due = kit_periods_elapsed(frames_heard.load(std::memory_order_relaxed), kit.settings.mix_rate,

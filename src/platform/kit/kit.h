@@ -113,8 +113,8 @@ int64_t kit_display_periods();
 KitModuleInfo kit_play_info(KitPlayHandle handle);
 int32_t kit_play_order_rows(KitPlayHandle handle, int32_t order);
 
-// Audio frames the output held ahead of the listener when it last took
-// audio (its buffer: how far what is heard trails what is mixed); 0 in
+// Audio frames the real-time output held ahead of the listener when it last
+// took audio (its buffer: how far what is heard trails what is mixed); 0 in
 // virtual time.
 int32_t kit_output_latency_frames();
 void kit_free_module(KitModule* module);
