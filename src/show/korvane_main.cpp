@@ -16,7 +16,8 @@ int main() {
   // F12 saves the screen where the show was started, wherever its data is.
   HostConfig config;
   std::error_code ec;
-  config.screenshot_dir = std::filesystem::current_path(ec).string();
+  const std::string started_in = std::filesystem::current_path(ec).string();
+  config.screenshot_dir = started_in.c_str();
   // Started outside a data folder, the installed show plays its own data;
   // when that folder is gone, start-up fails here as it always has.
   const std::string home = data_home_fallback("korvane");

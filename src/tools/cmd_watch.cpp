@@ -20,7 +20,8 @@ int cmd_watch(const ToolArgs& args) {
   // The show reads its files from the current folder; screenshots go to the
   // folder the command was started in, wherever the data is.
   std::error_code ec;
-  config.screenshot_dir = std::filesystem::current_path(ec).string();
+  const std::string started_in = std::filesystem::current_path(ec).string();
+  config.screenshot_dir = started_in.c_str();
   if (const char* data_dir = tool_text(args, "--data")) {
     if (chdir(data_dir) != 0) {
       std::fprintf(stderr, "kvtool watch: can't enter %s: %s\n", data_dir, std::strerror(errno));

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/host/monitor.h"
 
@@ -25,8 +24,11 @@ struct HostConfig {
   // never into the card's memory.
   void (*overlay)(void* ctx, uint8_t* rgb, int width, int height) = nullptr;
   void* ctx = nullptr;
-  // Where F12 saves the monitor's view; empty for the current folder.
-  std::string screenshot_dir;
+  // Where F12 saves the monitor's view; null or empty for the current folder.
+  // A plain pointer that outlives the run keeps the configuration trivially
+  // destructible: the browser build's Asyncify cannot sleep through a call
+  // whose frame has destructors to run (exceptions make it an indirect call).
+  const char* screenshot_dir = nullptr;
 };
 
 // The headless machine of the offline renderer, the benchmarks and the

@@ -241,8 +241,8 @@ bool monitor_save_view(std::string* saved) {
     return false;
   }
   std::string path, error;
-  if (!screenshot_save(setup.screenshot_dir, mon.rgb.data(), mon.view_width, mon.view_height, &path,
-                       &error)) {
+  if (!screenshot_save(setup.screenshot_dir ? setup.screenshot_dir : "", mon.rgb.data(), mon.view_width,
+                       mon.view_height, &path, &error)) {
     std::fprintf(stderr, "%s: can't save the screen: %s\n", program_invocation_short_name, error.c_str());
     return false;
   }

@@ -18,8 +18,8 @@ struct MonitorSetup {
   // to on_frame: the picture is the monitor's copy, never the card's memory.
   void (*overlay)(void* ctx, uint8_t* rgb, int width, int height) = nullptr;
   void* ctx = nullptr;
-  // The folder F12 saves the view into; empty for the current one.
-  std::string screenshot_dir;
+  // The folder F12 saves the view into; null or empty for the current one.
+  const char* screenshot_dir = nullptr;
 };
 void monitor_configure(const MonitorSetup& setup);
 
