@@ -117,7 +117,11 @@ class VirtualDisplay : public ::testing::Test {
     const std::string display = trim(number);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << read_file(dir.file("xvfb.log"));
     // The suites' own SDL_VIDEODRIVER=dummy would keep the window unseen.
-    env = {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+    // In a sanitizer build, the X client and Mesa's software GL driver that a
+    // real window loads keep blocks past exit that LeakSanitizer would count
+    // against the program; its own leaks are checked by the headless suites.
+    env = {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+           "ASAN_OPTIONS=detect_leaks=0"};
   }
 
   std::string xdotool(const std::vector<std::string>& args) const {
