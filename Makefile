@@ -61,14 +61,13 @@ deps-web: deps
 	@./.ci/install-deps .ci/packages-web
 
 # The show as a static site in $(WEB_BUILD)/site; web-serve shows it on
-# 127.0.0.1:$(WEB_PORT).
+# 127.0.0.1:$(WEB_PORT), sending the precompressed copies make web wrote.
 web: deps-web configure
 	@web/build.sh $(BUILD) $(WEB_BUILD)
 
 web-serve:
 	@test -f $(WEB_BUILD)/site/index.html || { echo "no site in $(WEB_BUILD)/site: run make web first" >&2; exit 1; }
-	@echo "korvane on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
-	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+	@python3 web/serve.py $(WEB_BUILD)/site $(WEB_PORT)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(WEB_BUILD)

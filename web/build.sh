@@ -18,7 +18,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # where Debian's node looks by itself; a node from elsewhere is told.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
-flock "$lock" cmake --build "$native" -j "$jobs" --target kvtool data
+flock "$lock" cmake --build "$native" -j "$jobs" --target kvtool data kvicon
 KV_BUILD_LOCK="$lock" web/third_party.sh "$web/third_party"
 
 mkdir -p "$web"
@@ -30,6 +30,30 @@ emcmake cmake -S web -B "$web" -DCMAKE_BUILD_TYPE=Release -DKV_THIRD_PARTY="$thi
   exit 1
 }
 flock "$lock" cmake --build "$web" -j "$jobs"
+site="$web/site"
+
+# The tab's icon: the desktop icon's smallest size, from the same icon maker.
+"$native/dist/kvicon" "$data/kv.dat" 32 "$site/favicon.png.tmp"
+mv "$site/favicon.png.tmp" "$site/favicon.png"
+
+# The download's sizes, for the page's progress (a compressed transfer's
+# length is not what arrives), and a gzip copy of each file that shrinks by
+# a tenth or more, for servers that send precompressed copies (web/serve.py).
+sep="{"
+for f in korvane.wasm kv.dat kv.xm; do
+  printf '%s"%s": %s' "$sep" "$f" "$(wc -c <"$site/$f")"
+  sep=", "
+done >"$site/sizes.json.tmp"
+echo "}" >>"$site/sizes.json.tmp"
+mv "$site/sizes.json.tmp" "$site/sizes.json"
+for f in index.html page.js audio-worklet.js korvane.js korvane.wasm kv.dat kv.xm sizes.json; do
+  gzip -9 -n -c "$site/$f" >"$site/$f.gz.tmp"
+  if [ $(($(wc -c <"$site/$f.gz.tmp") * 10)) -le $(($(wc -c <"$site/$f") * 9)) ]; then
+    mv "$site/$f.gz.tmp" "$site/$f.gz"
+  else
+    rm -f "$site/$f.gz.tmp" "$site/$f.gz"
+  fi
+done
 
 # The browser test's one dependency (a WebSocket client for the DevTools
 # protocol), installed from the committed lock file.

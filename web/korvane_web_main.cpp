@@ -127,7 +127,10 @@ int main(int argc, char** argv) {
     std::printf("\nkorvane: %ld frames digested, %.1f us a frame for the show (over %ld frames)\n",
                 render.written, 1000 * render.frame_ms / static_cast<double>(render.timed), render.timed);
   if (render.written < render.frames) {
-    std::fprintf(stderr, "korvane: the show ended after %ld of %ld frames\n", render.written, render.frames);
+    // On a line of its own, as the message above: the show's closing text
+    // may leave the cursor inside a line.
+    std::fprintf(stderr, "\nkorvane: the show ended after %ld of %ld frames\n", render.written,
+                 render.frames);
     std::exit(1);
   }
   std::exit(status);

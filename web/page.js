@@ -1,7 +1,9 @@
-// The page around the show: its screen (the text console or the canvas),
-// the click that lets the sound start, keys, fullscreen, the audio sink the
-// sound kit plays into, and the determinism mode, ?render=FRAMES with an
-// optional &skip=ORDER:ROW. window.kv tells a test what is going on.
+// The page around the show: its screen (the text console or the canvas, a
+// 4:3 box on a black stage, filled or in whole-factor "sharp" steps), the
+// download and the click that lets the sound start, keys, fullscreen, the
+// audio sink the sound kit plays into, and the determinism mode,
+// ?render=FRAMES with an optional &skip=ORDER:ROW. window.kv tells a test
+// what is going on.
 "use strict";
 
 const kv = (window.kv = {
@@ -15,6 +17,9 @@ const kv = (window.kv = {
   frames: 0,
   displayHz: 0,
   audioKind: "none", // worklet, script (WebAudio) or none (silent)
+  scale: "fill", // fill or sharp (S switches)
+  loaded: 0, // bytes of program and data downloaded, of `total`
+  total: 0,
   position: () => null,
   text: () => consoleEl.textContent,
 });
@@ -27,10 +32,13 @@ if (params.has("render")) {
   if (params.has("skip")) args.push("--skip-to", params.get("skip"));
 }
 
+const stageEl = document.getElementById("stage");
 const screenEl = document.getElementById("screen");
 const consoleEl = document.getElementById("console");
 const pictureEl = document.getElementById("picture");
 const overlayEl = document.getElementById("overlay");
+const promptEl = document.getElementById("prompt");
+const keysEl = document.getElementById("keys");
 const reportEl = document.getElementById("report");
 const picture = pictureEl.getContext("2d", { alpha: false });
 
@@ -67,10 +75,101 @@ function consoleLine(text) {
   consoleEl.append(span);
 }
 
-window.kvPageFailed = (what) => {
-  consoleLine("korvane: cannot load " + what + " from the server");
+// The page stops before the program runs: the reason on the text screen.
+function pageFailed(text) {
+  consoleLine(text);
+  overlayEl.hidden = true;
   kv.state = "ended";
-};
+  document.title = "korvane (failed)";
+}
+window.kvPageFailed = (what) => pageFailed("korvane: cannot load " + what + " from the server");
+
+// The runtime ends the program by throwing its ExitStatus through whatever
+// called into it last (an animation frame, a timer): that is the end the
+// page already handles (onExit), not an error.
+const isExit = (e) => e && e.name === "ExitStatus";
+function wake(wakeUp) {
+  try {
+    wakeUp();
+  } catch (e) {
+    if (!isExit(e)) throw e;
+  }
+}
+window.addEventListener("error", (e) => {
+  if (isExit(e.error)) e.preventDefault();
+});
+window.addEventListener("unhandledrejection", (e) => {
+  if (isExit(e.reason)) e.preventDefault();
+});
+
+// The screen's box on the stage: the largest 4:3 box ("fill"), or the
+// largest that shows the 640x480 modes at a whole factor in device pixels
+// ("sharp": every source pixel the same size, in the 320x240 modes too; the
+// same box for every mode, so that it does not jump when the show changes
+// mode). Fill is smoothed unless its factor happens to be whole, so that no
+// row or column comes out wider than its neighbours. The default is sharp
+// where its box is at least 3/4 the height of fill's (1080 lines: 960), else
+// fill (720 lines: 480 is too small).
+const SHARP_ROWS = 480;
+function sharpRows(rows, width, height) {
+  const dpr = window.devicePixelRatio || 1;
+  const k = Math.floor(Math.min((height * dpr) / rows, (width * dpr * 3) / (4 * rows)));
+  return k >= 1 ? (rows * k) / dpr : 0;
+}
+let chosenScale = null;
+try {
+  chosenScale = localStorage.getItem("korvane.scale");
+} catch (e) {
+  // No storage (a private window, a file page): the default each time.
+}
+function layout() {
+  const width = stageEl.clientWidth;
+  const height = stageEl.clientHeight;
+  const fillHeight = Math.min(height, (width * 3) / 4);
+  const sharpHeight = sharpRows(SHARP_ROWS, width, height);
+  let scale = chosenScale === "sharp" || chosenScale === "fill" ? chosenScale : null;
+  if (!scale) scale = sharpHeight >= 0.75 * fillHeight ? "sharp" : "fill";
+  if (sharpHeight === 0) scale = "fill";
+  kv.scale = scale;
+  const boxHeight = scale === "sharp" ? sharpHeight : fillHeight;
+  const boxWidth = (boxHeight * 4) / 3;
+  // On whole device pixels, so that a sharp picture stays sharp.
+  const dpr = window.devicePixelRatio || 1;
+  const snap = (v) => Math.floor(v * dpr) / dpr + "px";
+  Object.assign(screenEl.style, {
+    width: boxWidth + "px",
+    height: boxHeight + "px",
+    left: snap((width - boxWidth) / 2),
+    top: snap((height - boxHeight) / 2),
+    right: "auto",
+    bottom: "auto",
+    margin: "0",
+  });
+  const factor = (boxHeight * dpr) / pictureEl.height;
+  pictureEl.classList.toggle("smooth", scale === "fill" && Math.abs(factor - Math.round(factor)) > 1e-6);
+}
+window.addEventListener("resize", layout);
+document.addEventListener("fullscreenchange", layout);
+function switchScale() {
+  chosenScale = kv.scale === "sharp" ? "fill" : "sharp";
+  try {
+    localStorage.setItem("korvane.scale", chosenScale);
+  } catch (e) {
+    // Remembered for this visit only.
+  }
+  layout();
+}
+layout();
+
+// The pointer hides over the stage while the show plays and the mouse is
+// still; moving it brings it back for a while.
+let idleTimer = 0;
+function pointerMoved() {
+  stageEl.classList.remove("idle");
+  clearTimeout(idleTimer);
+  idleTimer = setTimeout(() => stageEl.classList.add("idle"), 2000);
+}
+stageEl.addEventListener("mousemove", pointerMoved);
 
 // The display rate, from the page's animation frames, as a monitor reports
 // its refresh rate: the median interval of a short run, rounded to whole Hz.
@@ -88,17 +187,20 @@ function measureDisplayHz(frames) {
   });
 }
 
-// Keys for the show's console; F and a double-click are the monitor's own.
+// Keys for the show's console; F and a double-click (fullscreen) and S (the
+// scaling) are the monitor's own.
 const keys = [];
 const NAMED_KEYS = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9 };
+const PAGE_KEYS = { f: toggleFullscreen, s: switchScale };
 function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
-  else if (screenEl.requestFullscreen) screenEl.requestFullscreen().catch(() => {});
+  else if (stageEl.requestFullscreen) stageEl.requestFullscreen().catch(() => {});
 }
 window.addEventListener("keydown", (e) => {
   if (e.ctrlKey || e.altKey || e.metaKey) return;
-  if (e.key === "f" || e.key === "F") {
-    if (!e.repeat) toggleFullscreen();
+  const own = PAGE_KEYS[e.key.toLowerCase()];
+  if (own) {
+    if (!e.repeat) own();
     e.preventDefault();
     return;
   }
@@ -108,7 +210,7 @@ window.addEventListener("keydown", (e) => {
   e.preventDefault();
   if (kv.state === "running" && keys.length < 64) keys.push(code);
 });
-screenEl.addEventListener("dblclick", toggleFullscreen);
+stageEl.addEventListener("dblclick", toggleFullscreen);
 
 // The audio sink: the AudioWorklet in audio-worklet.js, else a
 // ScriptProcessorNode on this thread, else none (the kit then plays
@@ -118,8 +220,7 @@ screenEl.addEventListener("dblclick", toggleFullscreen);
 const sink = {
   ctx: null,
   node: null,
-  queue: [], // the script processor's chunks
-  offset: 0,
+  ring: null, // the script processor's queue
   pushed: 0,
   played: 0,
   flowing: false,
@@ -149,6 +250,8 @@ const sink = {
     return worklet
       .catch(() => {
         // No worklet (a page served without a secure context): the older node.
+        // It plays on this thread, so a busy page still starves it.
+        this.ring = new KvRing(KV_RING_FRAMES);
         this.node = this.ctx.createScriptProcessor(2048, 0, 2);
         this.node.onaudioprocess = (e) => this.fill(e);
         kv.audioKind = "script";
@@ -168,24 +271,8 @@ const sink = {
   fill(e) {
     const left = e.outputBuffer.getChannelData(0);
     const right = e.outputBuffer.getChannelData(1);
-    const n = left.length;
     const before = this.played;
-    let i = 0;
-    while (i < n && this.queue.length > 0) {
-      const chunk = this.queue[0];
-      const frames = chunk.length >> 1;
-      let k = this.offset;
-      for (; i < n && k < frames; ++i, ++k) {
-        left[i] = chunk[2 * k] / 32768;
-        right[i] = chunk[2 * k + 1] / 32768;
-      }
-      if (k === frames) {
-        this.queue.shift();
-        this.offset = 0;
-      } else {
-        this.offset = k;
-      }
-    }
+    const i = this.ring.play(left, right);
     left.fill(0, i);
     right.fill(0, i);
     this.played += i;
@@ -219,7 +306,7 @@ const sink = {
   push(pcm) {
     this.pushed += pcm.length >> 1;
     if (this.node.port) this.node.port.postMessage(pcm, [pcm.buffer]);
-    else this.queue.push(pcm);
+    else this.ring.write(pcm);
   },
 
   resume() {
@@ -228,8 +315,8 @@ const sink = {
   },
 
   pause() {
-    this.pushed = this.played = this.offset = this.lastHeard = 0;
-    this.queue = [];
+    this.pushed = this.played = this.lastHeard = 0;
+    if (this.ring) this.ring.clear();
     this.anchor = null;
     if (this.node.port) this.node.port.postMessage({ reset: true });
   },
@@ -247,6 +334,7 @@ const kvPage = {
   screen(graphics, keepText = false) {
     pictureEl.style.display = graphics ? "block" : "none";
     consoleEl.style.display = graphics ? "none" : "block";
+    stageEl.classList.toggle("running", graphics && kv.state === "running");
     // Back in text mode the screen starts empty, as after a real mode set.
     if (!graphics && !keepText) consoleEl.textContent = "";
   },
@@ -254,14 +342,16 @@ const kvPage = {
     if (pictureEl.width !== width || pictureEl.height !== height) {
       pictureEl.width = width;
       pictureEl.height = height;
+      layout();
     }
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
     picture.putImageData(new ImageData(pixels, width, height), 0, 0);
     if (kv.frames++ === 0) kv.firstFrameAt = performance.now();
   },
   nextFrame(wakeUp) {
-    requestAnimationFrame(() => wakeUp());
+    requestAnimationFrame(() => wake(wakeUp));
   },
+  wake,
   nextKey() {
     return keys.length > 0 ? keys.shift() : -1;
   },
@@ -273,18 +363,63 @@ const kvPage = {
   },
 };
 
+// The downloads, with their progress. A total comes from the build's
+// sizes.json (a server may send a file compressed, and then its length is
+// not what arrives), else from the response's length.
+const progress = { sizes: {}, loaded: {} };
+function showProgress() {
+  kv.loaded = Object.values(progress.loaded).reduce((a, b) => a + b, 0);
+  kv.total = Object.values(progress.sizes).reduce((a, b) => a + b, 0);
+  if (kv.state !== "loading") return;
+  const mb = (n) => (n / 1048576).toFixed(1);
+  const done = kv.total > 0 ? Math.min(99, Math.floor((100 * kv.loaded) / kv.total)) + "%, " : "";
+  setPrompt("loading\u2026 " + done + mb(kv.loaded) + (kv.total > 0 ? " of " + mb(kv.total) : "") + " MB");
+}
+async function download(name) {
+  const r = await fetch(name);
+  if (!r.ok) return null;
+  const length = Number(r.headers.get("Content-Length")) || 0;
+  if (!progress.sizes[name] && length > 0 && !r.headers.get("Content-Encoding")) progress.sizes[name] = length;
+  if (!r.body || !r.body.getReader) return new Uint8Array(await r.arrayBuffer());
+  const reader = r.body.getReader();
+  const parts = [];
+  let got = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    got += value.length;
+    progress.loaded[name] = got;
+    showProgress();
+  }
+  const bytes = new Uint8Array(got);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes;
+}
 function fetchData(name) {
   // A file that cannot be fetched is left out: the show then fails on it
   // with its own message, as it does natively on a missing file.
-  return fetch(name)
-    .then((r) => (r.ok ? r.arrayBuffer() : null))
-    .then((b) => (b ? new Uint8Array(b) : null))
-    .catch(() => null);
+  return download(name).catch(() => null);
 }
+
+function setPrompt(text) {
+  promptEl.textContent = text;
+}
+const touch = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
+const startWord = touch ? "tap to start" : "click to start";
+keysEl.textContent = touch
+  ? "double-tap: fullscreen"
+  : "F or double-click: fullscreen \u00b7 S: sharp or fill \u00b7 Esc: end";
 
 function run(module) {
   kv.state = "running";
   kv.module = module;
+  stageEl.classList.toggle("running", pictureEl.style.display === "block");
+  pointerMoved();
   kv.position = () => {
     if (kv.state !== "running") return null;
     const p = module._kv_web_song_position();
@@ -295,7 +430,11 @@ function run(module) {
     if (kv.state === "running") module._kv_web_audio_pump();
   }, 20);
   kv.stopPump = () => clearInterval(pump);
-  module.callMain(args);
+  try {
+    module.callMain(args);
+  } catch (e) {
+    if (!isExit(e)) throw e;
+  }
 }
 
 function ended(status) {
@@ -304,49 +443,90 @@ function ended(status) {
   if (status !== 0) kvPage.screen(false, true);
   kv.exitStatus = status;
   kv.state = "ended";
+  stageEl.classList.remove("running");
   if (kv.stopPump) kv.stopPump();
-  document.title = "korvane (ended, status " + status + ")";
+  document.title = status === 0 ? "korvane (ended)" : "korvane (failed)";
 }
 
 window.kvPageStart = () => {
-  // The program, the data and the display rate come in side by side.
+  if (location.protocol === "file:") {
+    pageFailed(
+      "korvane: the page cannot run from a file: a browser fetches nothing for a page opened " +
+        "from disk. Serve the folder instead: `make web-serve` in the source tree, then open " +
+        "http://127.0.0.1:8000/ (any static web server will do).",
+    );
+    return;
+  }
+  overlayEl.hidden = kv.mode === "render";
+  overlayEl.classList.add("waiting");
+  setPrompt("loading\u2026");
+  // The program, the data and the display rate come in side by side; the
+  // program's own code is fetched here too, for its progress.
   const hz = measureDisplayHz(12).then((displayHz) => (kv.displayHz = kvPage.displayHz = displayHz));
-  const module = createKorvane({
-    kvPage,
-    stdin: () => null,
-    stdout: stdoutByte,
-    stderr: stderrByte,
-    onExit: ended,
-    onAbort: (what) => {
-      consoleLine("korvane: stopped by an internal error: " + what);
-      ended(-1);
-    },
+  const sizes = fetch("sizes.json")
+    .then((r) => (r.ok ? r.json() : {}))
+    .catch(() => ({}))
+    .then((s) => {
+      for (const name of ["korvane.wasm", "kv.dat", "kv.xm"]) if (s[name] > 0) progress.sizes[name] = s[name];
+      showProgress();
+    });
+  const wasm = sizes.then(() => fetchData("korvane.wasm"));
+  const dat = sizes.then(() => fetchData("kv.dat"));
+  const xm = sizes.then(() => fetchData("kv.xm"));
+  // The program compiles while the data still comes in.
+  const program = wasm.then((binary) => {
+    if (!binary) throw new Error("korvane.wasm");
+    return createKorvane({
+      kvPage,
+      wasmBinary: binary,
+      stdin: () => null,
+      stdout: stdoutByte,
+      stderr: stderrByte,
+      onExit: ended,
+      onAbort: (what) => {
+        consoleLine("korvane: stopped by an internal error: " + what);
+        ended(-1);
+      },
+    });
   });
-  const ready = Promise.all([module, fetchData("kv.dat"), fetchData("kv.xm"), hz]).then(([m, dat, xm]) => {
+  const ready = Promise.all([program, dat, xm, hz]).then(([m, datBytes, xmBytes]) => {
     m.FS.mkdir("/show");
-    if (dat) m.FS.writeFile("/show/kv.dat", dat);
-    if (xm) m.FS.writeFile("/show/kv.xm", xm);
+    if (datBytes) m.FS.writeFile("/show/kv.dat", datBytes);
+    if (xmBytes) m.FS.writeFile("/show/kv.xm", xmBytes);
     m.FS.chdir("/show");
     if (kv.state === "loading") kv.state = "ready";
     kv.readyAt = performance.now();
-    overlayEl.textContent = "click to start";
-    return m;
+    // Without its data the show can only fail: it does so at once, with its
+    // own message, and nothing offers to start it.
+    return { m, complete: datBytes !== null && xmBytes !== null };
   });
-  ready.catch((e) => consoleLine("korvane: cannot start: " + e));
+  const failed = (e) => pageFailed(
+    e instanceof Error && e.message === "korvane.wasm"
+      ? "korvane: cannot load korvane.wasm from the server"
+      : "korvane: cannot start: " + e,
+  );
 
   if (kv.mode === "render") {
-    ready.then(run);
+    ready.then(({ m }) => run(m), failed);
     return;
   }
-  overlayEl.textContent = "loading\u2026 click to start";
-  overlayEl.hidden = false;
-  overlayEl.addEventListener(
-    "click",
-    () => {
-      kv.clickAt = performance.now();
+  ready.then(({ m, complete }) => {
+    if (!complete) {
       overlayEl.hidden = true;
-      Promise.all([ready, sink.start()]).then(([m]) => run(m));
-    },
-    { once: true },
-  );
+      run(m);
+      return;
+    }
+    overlayEl.classList.remove("waiting");
+    setPrompt(startWord);
+  }, failed);
+  // The click (anywhere on the stage, the black bars too) lets the sound
+  // start; it counts once the program is in.
+  const start = () => {
+    if (kv.state !== "ready") return;
+    overlayEl.removeEventListener("click", start);
+    kv.clickAt = performance.now();
+    overlayEl.hidden = true;
+    Promise.all([ready, sink.start()]).then(([{ m }]) => run(m));
+  };
+  overlayEl.addEventListener("click", start);
 };

@@ -1,10 +1,15 @@
 // The browser test: serves the site on 127.0.0.1 and drives Debian's
 // chromium, headless, through the DevTools protocol. It checks that the
 // page's frame digests equal native `kvtool render --digests` at three song
-// positions; that after a click the show runs in real time, its song
-// position advancing with the audio clock; that a screenshot of it is not
-// blank; that Escape brings the closing text; and that a missing kv.xm gives
-// the native message. Exit 77 (skipped) when there is no site to test.
+// positions; that the loading dots are painted one by one; that after a
+// click the show runs in real time, its song position advancing with the
+// audio clock; that a screenshot of it is not blank; that Escape brings the
+// closing text; that a recording of the page's sound (a tap on its audio)
+// equals the native WAV without a gap while the page's thread is held up
+// and under a 4x CPU throttle; that fullscreen keeps 4:3 in both scalings;
+// the page's own messages and manners (a table); that web/serve.py sends
+// the precompressed copies; and that missing or broken data gives the native
+// message. Exit 77 (skipped) when there is no site to test.
 //
 //   node page_test.mjs --site DIR --kvtool PATH --data DIR --out DIR [--chromium PATH]
 import { spawn, execFileSync } from "node:child_process";
@@ -13,7 +18,8 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
-import { inflateSync } from "node:zlib";
+import { fileURLToPath } from "node:url";
+import { gunzipSync, inflateSync } from "node:zlib";
 
 const opt = { chromium: "/usr/bin/chromium" };
 for (let i = 2; i + 1 < process.argv.length; i += 2) opt[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -47,13 +53,14 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // the variant's files in place of its own (null: missing).
 const dataFile = (name) => fs.readFileSync(path.join(opt.data, name));
 const VARIANTS = {
+  "no-korvane.wasm": { "korvane.wasm": null },
   "no-kv.dat": { "kv.dat": null },
   "no-kv.xm": { "kv.xm": null },
   "kv.xm-not-a-module": { "kv.xm": dataFile("kv.dat").subarray(0, 3000) },
   "kv.dat-cut-short": { "kv.dat": dataFile("kv.dat").subarray(0, 100000) },
 };
 
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".png": "image/png" };
 const server = http.createServer((req, res) => {
   let url = decodeURIComponent(new URL(req.url, "http://x").pathname);
   let variant = {};
@@ -122,12 +129,16 @@ await new Promise((r, j) => (ws.once("open", r), ws.once("error", j)));
 let nextId = 1;
 const pending = new Map();
 const consoleLines = [];
+const pageErrors = [];
 ws.on("message", (raw) => {
   const msg = JSON.parse(raw);
   if (msg.id && pending.has(msg.id)) {
     const { resolve, reject } = pending.get(msg.id);
     pending.delete(msg.id);
     msg.error ? reject(new Error(JSON.stringify(msg.error))) : resolve(msg.result);
+  } else if (msg.method === "Runtime.exceptionThrown") {
+    const d = msg.params.exceptionDetails;
+    pageErrors.push((d.exception && (d.exception.className || d.exception.description)) || d.text);
   } else if (msg.method === "Runtime.consoleAPICalled") {
     consoleLines.push(msg.params.args.map((a) => a.value).join(" "));
   }
@@ -162,10 +173,15 @@ async function open(url) {
   await page("Page.navigate", { url: site + url });
   await until("typeof kv === 'object' && document.readyState === 'complete'", 20000, "the page to load");
 }
-async function click() {
+async function click(x = 400, y = 300) {
   for (const type of ["mousePressed", "mouseReleased"])
-    await page("Input.dispatchMouseEvent", { type, x: 400, y: 300, button: "left", clickCount: 1 });
+    await page("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
 }
+async function key(k, code, vk) {
+  for (const type of ["keyDown", "keyUp"])
+    await page("Input.dispatchKeyEvent", { type, key: k, code, windowsVirtualKeyCode: vk, text: type === "keyDown" && k.length === 1 ? k : undefined });
+}
+const escape = () => key("Escape", "Escape", 27);
 const rows = (p) => p.order * 64 + p.row;
 let noAudio = null;
 function native(args, cwd = opt.data) {
@@ -215,6 +231,196 @@ function decodePng(buf) {
   return { width, height, channels, px };
 }
 
+// A tap on the page's sound, as a recorder on the cable would be: installed
+// before the page's scripts, it puts a recording node after the page's
+// AudioWorklet sink ("kv-sink"), which hands it exactly what goes to the
+// speakers, and keeps that as 16-bit frames in window.kvTap.
+const TAP = `(() => {
+  const Node = window.AudioWorkletNode;
+  if (!Node || !window.AudioWorklet) return;
+  const source = \`class KvTap extends AudioWorkletProcessor {
+    constructor() { super(); this.fresh(); }
+    fresh() { this.buf = new Int16Array(2 * 16384); this.n = 0; }
+    process(inputs) {
+      const left = inputs[0][0], right = inputs[0][1] || left;
+      const n = left ? left.length : 128;
+      for (let i = 0; i < n; ++i) {
+        this.buf[2 * this.n] = left ? Math.round(left[i] * 32768) : 0;
+        this.buf[2 * this.n + 1] = right ? Math.round(right[i] * 32768) : 0;
+        if (++this.n === 16384) { this.port.postMessage(this.buf, [this.buf.buffer]); this.fresh(); }
+      }
+      return true;
+    }
+  }
+  registerProcessor("kv-tap", KvTap);\`;
+  const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+  const addModule = AudioWorklet.prototype.addModule;
+  AudioWorklet.prototype.addModule = function (...a) {
+    return addModule.apply(this, a).then(() => addModule.call(this, url));
+  };
+  window.kvTap = [];
+  window.AudioWorkletNode = class extends Node {
+    constructor(ctx, name, options) {
+      super(ctx, name, options);
+      if (name !== "kv-sink") return;
+      const tap = new Node(ctx, "kv-tap", { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 2,
+        channelCountMode: "explicit", outputChannelCount: [2] });
+      tap.port.onmessage = (e) => window.kvTap.push(e.data);
+      this.connect(tap);
+      tap.connect(ctx.destination);
+    }
+  };
+})();`;
+const TAKE_RECORDING = `(() => {
+  const n = kvTap.reduce((a, b) => a + b.length, 0);
+  const all = new Uint8Array(2 * n);
+  let at = 0;
+  for (const c of kvTap) { all.set(new Uint8Array(c.buffer, c.byteOffset, c.byteLength), at); at += c.byteLength; }
+  let s = "";
+  for (let i = 0; i < all.length; i += 32768) s += String.fromCharCode.apply(null, all.subarray(i, i + 32768));
+  return btoa(s);
+})()`;
+
+// The interleaved 16-bit frames of a WAV file's data chunk.
+function wavFrames(file) {
+  const b = fs.readFileSync(file);
+  for (let pos = 12; pos + 8 <= b.length; ) {
+    const size = b.readUInt32LE(pos + 4);
+    if (b.toString("ascii", pos, pos + 4) === "data")
+      return new Int16Array(b.buffer.slice(b.byteOffset + pos + 8, b.byteOffset + pos + 8 + size));
+    pos += 8 + size + (size & 1);
+  }
+  throw new Error(`${file}: no data chunk`);
+}
+
+// Lines a recording up with the native sound, from the first frame either
+// has that is not silent, and walks both: an equal frame moves both on, a
+// silent frame where they differ is a gap (the sink ran dry), anything else
+// is a block repeated or left out (found again within two seconds and
+// counted as a jump), or a recording that is not the show's sound at all.
+// Equal is within SAMPLE_SLACK: the browser's mix differs from the native
+// one by 1 in a few hundred samples of a minute (both are counted).
+const SAMPLE_SLACK = 2;
+function gapsAgainst(rec, nat) {
+  const nr = rec.length >> 1;
+  const nn = nat.length >> 1;
+  const first = (a, n) => {
+    for (let i = 0; i < n; ++i) if (a[2 * i] || a[2 * i + 1]) return i;
+    return -1;
+  };
+  let i = first(rec, nr);
+  let j = first(nat, nn);
+  if (i < 0 || j < 0) return { error: "a silent recording", gaps: [], jumps: [], frames: 0 };
+  const start = i;
+  const gaps = [];
+  const jumps = [];
+  let run = 0;
+  let off = 0;
+  const near = (a, b) => Math.abs(a - b) <= SAMPLE_SLACK;
+  const endRun = () => {
+    if (run > 0) gaps.push(run);
+    run = 0;
+  };
+  while (i < nr && j < nn) {
+    if (near(rec[2 * i], nat[2 * j]) && near(rec[2 * i + 1], nat[2 * j + 1])) {
+      if (rec[2 * i] !== nat[2 * j] || rec[2 * i + 1] !== nat[2 * j + 1]) ++off;
+      endRun();
+      ++i;
+      ++j;
+    } else if (rec[2 * i] === 0 && rec[2 * i + 1] === 0) {
+      ++run;
+      ++i;
+    } else {
+      const W = 256;
+      if (i + W > nr) break; // too little left to tell
+      let found = -1;
+      for (let k = Math.max(0, j - 88200); found < 0 && k < Math.min(nn - W, j + 88200); ++k) {
+        let m = 0;
+        while (m < W && near(rec[2 * (i + m)], nat[2 * (k + m)]) && near(rec[2 * (i + m) + 1], nat[2 * (k + m) + 1])) ++m;
+        if (m === W) found = k;
+      }
+      if (found < 0)
+        return { error: `differs from the native sound at ${((i - start) / 44100).toFixed(3)} s`, gaps, jumps, off, frames: i - start };
+      endRun();
+      jumps.push(found - j);
+      j = found;
+    }
+  }
+  endRun();
+  return { gaps, jumps, off, frames: i - start };
+}
+const ms = (frames) => ((1000 * frames) / 44100).toFixed(0);
+function describeGaps(r) {
+  const total = r.gaps.reduce((a, b) => a + b, 0);
+  return `${(r.frames / 44100).toFixed(1)} s of sound, ${r.gaps.length} gaps totalling ${ms(total)} ms` +
+    (r.gaps.length ? ` (largest ${ms(Math.max(...r.gaps))} ms)` : "") +
+    `, ${r.jumps.length} jumps, ${r.off} frames off by ${SAMPLE_SLACK} or less${r.error ? ", " + r.error : ""}`;
+}
+
+// The longest run a recording takes, and the native sound to hold it against.
+const RECORD_SECONDS = 30;
+let nativeWav = null;
+function nativeSound() {
+  if (nativeWav) return nativeWav;
+  const file = path.join(opt.out, "native.wav");
+  const r = native(["render", "--wav", file, "--frames", String((RECORD_SECONDS + 20) * 60)]);
+  if (r.status !== 0) throw new Error(`kvtool render --wav failed (${r.status}): ${r.stderr}`);
+  nativeWav = wavFrames(file);
+  return nativeWav;
+}
+
+// A recorded run: a click, then RECORD_SECONDS of the show with `load`
+// running in the page, its sound held against the native one; then Escape.
+async function recordedRun(what, load, unload) {
+  await open("/");
+  await until("kv.state === 'ready'", 60000, "the page to be ready");
+  await load();
+  await click();
+  await until("kv.frames > 0", 120000, "the first frame");
+  const a = await evaluate("({p: kv.position(), t: performance.now(), f: kv.frames})");
+  await sleep(RECORD_SECONDS * 1000);
+  const b = await evaluate("({p: kv.position(), t: performance.now(), f: kv.frames})");
+  await unload();
+  const rec = Buffer.from(await evaluate(TAKE_RECORDING), "base64");
+  fs.writeFileSync(path.join(opt.out, `recording-${what.replace(/\W+/g, "-")}.raw`), rec);
+  await escape();
+  await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+  const r = gapsAgainst(new Int16Array(rec.buffer, rec.byteOffset, rec.length >> 1), nativeSound());
+  check(!r.error && r.gaps.length === 0 && r.jumps.length === 0 && r.frames > 0.9 * RECORD_SECONDS * 44100,
+    `${what}: the page's sound equals the native WAV without a gap`, describeGaps(r));
+  const heard = (b.p.heard - a.p.heard) / 44100;
+  const wall = (b.t - a.t) / 1000;
+  check(heard > 0.95 * wall && heard < 1.05 * wall && rows(b.p) > rows(a.p) && b.f - a.f > 5 * wall,
+    `${what}: the picture follows the heard song`,
+    `${heard.toFixed(2)} s heard in ${wall.toFixed(2)} s, ${a.p.order}:${a.p.row} -> ${b.p.order}:${b.p.row}, ` +
+      `${((b.f - a.f) / wall).toFixed(0)} frames a second`);
+}
+
+// web/serve.py on a free port.
+async function startServe() {
+  const script = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "serve.py");
+  const child = spawn("python3", [script, opt.site, "0"], { stdio: ["ignore", "pipe", "pipe"] });
+  const url = await new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = /(http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on("exit", (code) => reject(new Error(`serve.py exited (${code})`)));
+  });
+  return { url, stop: () => child.kill() };
+}
+function httpGet(url, headers) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (res) => {
+      const parts = [];
+      res.on("data", (d) => parts.push(d));
+      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(parts) }));
+    }).on("error", reject);
+  });
+}
+
 try {
   // 1. Determinism: the page's digests equal native ones at three positions.
   const FRAMES = 4;
@@ -233,11 +439,41 @@ try {
       `status ${status}, ${Date.now() - t0} ms\n  page:   ${got.join(" | ")}\n  native: ${want.join(" | ")}`);
     // The console as the native one writes it: banner, dots, closing text.
     const text = await evaluate("kv.text()");
-    if (at === "1:16") check(text.startsWith(r.stdout) && /\n\.{42}C:/.test(r.stdout),
-      "the page's console prints what korvane prints", JSON.stringify(text.slice(0, 120)));
+    if (at === "1:16") {
+      check(text.startsWith(r.stdout) && /\n\.{42}C:/.test(r.stdout),
+        "the page's console prints what korvane prints", JSON.stringify(text.slice(0, 120)));
+      check(/\nkorvane: 4 frames digested[^\n]*\n$/.test(text), "the render's end message is a line of its own",
+        JSON.stringify(text.slice(-160)));
+    }
   }
 
-  // 2. A real-time run after a click: frames, the audio clock, a screenshot, Escape.
+  // 2. The loading dots painted as they come, sampled at each animation
+  // frame until the first frame of the show. Here the pictures load in a
+  // few milliseconds, faster than the display shows a dot; under a 20x CPU
+  // throttle they take as long as on a slow machine, and each frame shows
+  // the dots loaded by then.
+  await page("Page.addScriptToEvaluateOnNewDocument", { source: TAP });
+  await open("/");
+  await until("kv.state === 'ready'", 20000, "the page to be ready");
+  const keyHint = await evaluate("document.getElementById('overlay').textContent");
+  await evaluate(`window.kvDots = []; (function sample() {
+    const m = /\\n(\\.*)$/.exec(kv.text());
+    kvDots.push(m ? m[1].length : -1);
+    if (kv.frames === 0 && kv.state !== "ended") requestAnimationFrame(sample);
+  })(), 0`);
+  await page("Emulation.setCPUThrottlingRate", { rate: 20 });
+  await click();
+  await until("kv.frames > 0", 60000, "the first frame");
+  await page("Emulation.setCPUThrottlingRate", { rate: 1 });
+  const dots = await evaluate("kvDots");
+  const partial = new Set(dots.filter((n) => n > 0 && n < 42));
+  check(partial.size >= 5, "the loading dots are painted as the pictures load",
+    `${partial.size} different counts of dots painted before the first frame (${[...partial].join(",")})`);
+  await escape();
+  await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+
+  // A real-time run after a click: frames, the audio clock, a screenshot,
+  // Escape. From here on the page's sound has a tap.
   await open("/");
   await until("kv.state === 'ready'", 20000, "the page to be ready");
   await click();
@@ -272,13 +508,65 @@ try {
   check(colours.size > 16 && litShare > 0.05, "a screenshot of the running show is not blank",
     `${colours.size} colours, ${(100 * litShare).toFixed(0)}% lit, ${path.join(opt.out, "page.png")}`);
 
-  await page("Input.dispatchKeyEvent", { type: "keyDown", key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
-  await page("Input.dispatchKeyEvent", { type: "keyUp", key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
+  await escape();
   await until("kv.state === 'ended'", 10000, "the show to end after Escape");
   const closing = native(["render", "--digests", "/dev/null", "--frames", "1"]).stdout.split(/\.{42}/)[1];
   const text = await evaluate("kv.text()");
   check((await evaluate("kv.exitStatus")) === 0 && text === closing, "Escape ends the show with its closing text",
     JSON.stringify(text));
+  const endTitle = await evaluate("document.title");
+
+  // The sound while the page's thread is held up for 500 ms every 2 s, and
+  // under DevTools' 4x CPU throttle: no gap, and the picture keeps up.
+  await recordedRun("500 ms stalls every 2 s",
+    () => evaluate("window.kvStall = setInterval(() => { const t = performance.now(); while (performance.now() - t < 500); }, 2000), 0"),
+    () => evaluate("clearInterval(kvStall), 0"));
+  await recordedRun("a 4x CPU throttle", () => page("Emulation.setCPUThrottlingRate", { rate: 4 }),
+    () => page("Emulation.setCPUThrottlingRate", { rate: 1 }));
+
+  // Fullscreen at 1280x720: the 4:3 box on black, filled (the default at
+  // 720 lines) and sharp (S); the show started by a click on the black bar
+  // beside the box; the pointer hidden over a still stage.
+  await page("Emulation.setDeviceMetricsOverride", { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
+  await open("/");
+  await until("kv.state === 'ready'", 20000, "the page to be ready");
+  const boxLeft = await evaluate("document.getElementById('screen').getBoundingClientRect().left");
+  await click(40, 360);
+  const barStarts = await until("kv.frames > 0", 20000, "the first frame").then(() => true, () => false);
+  check(barStarts && boxLeft > 40, "a click on the black bar beside the 4:3 box starts the show",
+    `the box starts at x=${boxLeft}, the click at x=40`);
+  if (!barStarts) await click(640, 360);
+  await until("kv.frames > 0", 20000, "the first frame");
+  await sleep(2500);
+  const hidden = await evaluate("getComputedStyle(document.getElementById('stage')).cursor");
+  await page("Input.dispatchMouseEvent", { type: "mouseMoved", x: 600, y: 300 });
+  const shown = await evaluate("getComputedStyle(document.getElementById('stage')).cursor");
+  check(hidden === "none" && shown !== "none", "the pointer hides over the playing show and comes back when moved",
+    `still: ${hidden}, moved: ${shown}`);
+  await key("f", "KeyF", 70);
+  await until("document.fullscreenElement !== null", 5000, "fullscreen");
+  const BOX = `(() => {
+    const r = (id) => document.getElementById(id).getBoundingClientRect();
+    const s = r("stage"), p = r("picture");
+    return { stage: [s.width, s.height], box: [p.left, p.top, p.width, p.height], scale: kv.scale,
+             smooth: document.getElementById("picture").classList.contains("smooth") };
+  })()`;
+  for (const want of ["fill", "sharp"]) {
+    if (want === "sharp") await key("s", "KeyS", 83);
+    await sleep(200);
+    const f = await evaluate(BOX);
+    const [x, y, w, h] = f.box;
+    const centred = Math.abs(x - (1280 - w) / 2) <= 1 && Math.abs(y - (720 - h) / 2) <= 1;
+    const size = want === "fill" ? h === 720 && f.smooth : h % 480 === 0 && h > 0 && !f.smooth;
+    check(f.scale === want && f.stage[0] === 1280 && f.stage[1] === 720 && Math.abs(w * 3 - h * 4) <= 2 && centred && size,
+      `fullscreen at 1280x720 keeps 4:3 on black (${want})`, JSON.stringify(f));
+  }
+  await key("s", "KeyS", 83);
+  await key("f", "KeyF", 70);
+  await until("document.fullscreenElement === null", 5000, "fullscreen to end");
+  await escape();
+  await until("kv.state === 'ended'", 10000, "the show to end after Escape");
+  await page("Emulation.setDeviceMetricsOverride", { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
 
   // 3. Without WebAudio the show plays silently at the same pace.
   await page("Page.addScriptToEvaluateOnNewDocument", {
@@ -298,8 +586,57 @@ try {
     `audio ${c.kind}, ${silentRatio.toFixed(2)} s of song a second, ${c.p.order}:${c.p.row} -> ${d.p.order}:${d.p.row}`);
   await page("Page.removeScriptToEvaluateOnNewDocument", { identifier: noAudio });
 
-  // 4. Missing or broken data: the page shows what the native show prints.
+  // 4. The page's own messages and manners.
+  const polish = [];
+  polish.push(["a hint of the keys under the prompt", /F .*fullscreen/.test(keyHint) && /Esc/.test(keyHint), keyHint]);
+  polish.push(["the tab's title at a good end", endTitle === "korvane (ended)", endTitle]);
+  const icon = await evaluate(`fetch("favicon.png").then(async (r) => [r.status, r.headers.get("Content-Type"),
+    (await r.arrayBuffer()).byteLength, document.querySelector("link[rel=icon]").getAttribute("href")])`);
+  polish.push(["the page's icon", icon[0] === 200 && icon[1] === "image/png" && icon[2] > 0 && icon[3] === "favicon.png",
+    icon.join(", ")]);
+  await open("/v/no-korvane.wasm/");
+  await until("kv.state === 'ended'", 20000, "the page to give up");
+  const noWasm = await evaluate("[kv.text(), document.getElementById('overlay').hidden, document.title]");
+  polish.push(["korvane.wasm missing", noWasm[0].trim() === "korvane: cannot load korvane.wasm from the server" &&
+    noWasm[1] && noWasm[2] === "korvane (failed)", noWasm.join(" | ")]);
+  await page("Page.navigate", { url: "file://" + path.join(opt.site, "index.html") });
+  await until("typeof kv === 'object' && kv.state === 'ended'", 20000, "the file page to give up");
+  const fromFile = await evaluate("[kv.text(), document.getElementById('overlay').hidden]");
+  polish.push(["opened as a file: it says it must be served, and how", /make web-serve/.test(fromFile[0]) && fromFile[1],
+    fromFile[0]]);
+  await page("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  await open("/");
+  await until("kv.state === 'ready'", 20000, "the page to be ready");
+  const tap = await evaluate("document.getElementById('prompt').textContent");
+  polish.push(["a touch screen is asked for a tap", tap === "tap to start", tap]);
+  await page("Emulation.setTouchEmulationEnabled", { enabled: false });
+  // web/serve.py: the precompressed copies to a browser that takes gzip,
+  // the files themselves to one that does not, and the page's progress.
+  const serve = await startServe();
+  try {
+    const wasm = fs.readFileSync(path.join(opt.site, "korvane.wasm"));
+    const gz = await httpGet(serve.url + "/korvane.wasm", { "Accept-Encoding": "gzip, deflate" });
+    const raw = await httpGet(serve.url + "/korvane.wasm", {});
+    polish.push(["serve.py sends the gzip copy to a browser that takes it",
+      gz.status === 200 && gz.headers["content-encoding"] === "gzip" && gz.headers["content-type"] === "application/wasm" &&
+        gunzipSync(gz.body).equals(wasm) && !raw.headers["content-encoding"] && raw.body.equals(wasm),
+      `${gz.body.length} bytes for ${wasm.length}`]);
+    await page("Page.navigate", { url: serve.url + "/" });
+    await until("typeof kv === 'object' && kv.state === 'ready'", 20000, "the page from serve.py");
+    const sizes = JSON.parse(fs.readFileSync(path.join(opt.site, "sizes.json"), "utf8"));
+    const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+    const got = await evaluate("[kv.loaded, kv.total]");
+    polish.push(["the download's progress counts every byte", got[0] === total && got[1] === total,
+      `${got[0]} of ${got[1]} bytes (the files: ${total})`]);
+  } finally {
+    serve.stop();
+  }
+  for (const [what, ok, detail] of polish) check(ok, what, detail);
+
+  // 5. Missing or broken data: the page shows what the native show prints;
+  // without a file the show cannot start, so it fails at once, unasked.
   for (const [name, files] of Object.entries(VARIANTS)) {
+    if (name === "no-korvane.wasm") continue;
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kv-data-"));
     for (const f of ["kv.dat", "kv.xm"]) {
       const bytes = f in files ? files[f] : dataFile(f);
@@ -309,14 +646,20 @@ try {
     fs.rmSync(dir, { recursive: true, force: true });
     const message = (want.stderr.trim() || want.stdout.trim()).split("\n").pop();
     await open(`/v/${name}/`);
-    await until("kv.state === 'ready'", 20000, "the page to be ready");
-    await click();
+    const missing = Object.values(files).includes(null);
+    if (!missing) {
+      await until("kv.state === 'ready'", 20000, "the page to be ready");
+      await click();
+    }
     await until("kv.state === 'ended'", 20000, "the show to fail");
+    if (missing) check(await evaluate("document.getElementById('overlay').hidden && kv.clickAt === null"),
+      `${name}: nothing offers to start the show`);
     const shown = await evaluate("kv.text()");
     const status = await evaluate("kv.exitStatus");
     check(want.status !== 0 && status === want.status && shown.trimEnd().endsWith(message),
       `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}`);
   }
+  check(pageErrors.length === 0, "no uncaught error on any page (the program's end included)", pageErrors.join("; "));
 } catch (e) {
   check(false, "the browser test ran to its end", e.stack || String(e));
 }

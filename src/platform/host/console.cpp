@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/page.h"
+#endif
+
 namespace {
 
 inline constexpr int QUEUE_SIZE = 64;
@@ -106,6 +110,10 @@ void console_putc(char c) {
   std::fputc(c, stdout);
   std::fflush(stdout);
   mid_line = c != '\n';
+#if defined(__EMSCRIPTEN__)
+  // The page paints only when the program hands it the thread.
+  monitor_web_text_written();
+#endif
 }
 
 void console_text_screen_cleared() {

@@ -16,9 +16,18 @@ void kit_stamps_push(KitStampRing& ring, const KitStamp& stamp) {
 KitStamp kit_stamps_at(const KitStampRing& ring, int64_t heard) {
   if (heard <= 0 || ring.count == 0) return ring.start;
   const int32_t oldest = (ring.next - ring.count + KIT_STAMP_SLOTS) % KIT_STAMP_SLOTS;
-  for (int32_t i = 0; i < ring.count; ++i) {
-    const KitStamp& s = ring.slots[(oldest + i) % KIT_STAMP_SLOTS];
-    if (s.end_frame >= heard) return s;
+  // The end frames rise from the oldest stamp to the newest, and a deep
+  // device keeps many stamps: a binary search for the first that reaches
+  // the frame heard.
+  int32_t lo = 0;
+  int32_t hi = ring.count;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (ring.slots[(oldest + mid) % KIT_STAMP_SLOTS].end_frame >= heard)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
+  if (lo < ring.count) return ring.slots[(oldest + lo) % KIT_STAMP_SLOTS];
   return ring.slots[(ring.next - 1 + KIT_STAMP_SLOTS) % KIT_STAMP_SLOTS];
 }

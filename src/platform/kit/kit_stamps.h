@@ -10,7 +10,10 @@ struct KitStamp {
   int32_t row;
 };
 
-inline constexpr int32_t KIT_STAMP_SLOTS = 128;
+// Enough chunks to cover every frame a device may hold ahead of the
+// listener: the browser's sink is kept two seconds deep (1024 chunks of 256
+// frames are 5.9 s at 44.1 kHz).
+inline constexpr int32_t KIT_STAMP_SLOTS = 1024;
 
 // A ring of the newest stamps. Owned by the thread that renders.
 struct KitStampRing {

@@ -1,7 +1,9 @@
 // The kit's audio outputs in the browser: the page's WebAudio sink, or the
 // silent device paced by the page's clock. With one thread there is no
 // audio thread to pull: audio_web_pump mixes ahead of what the sink has
-// played, and the sink's count of played frames is the clock.
+// played, and the sink's count of played frames is the clock. The sink holds
+// seconds of sound, so that a page thread held up by other work (a busy tab,
+// a slow machine) finds it still playing when it comes back.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -12,9 +14,18 @@
 
 namespace {
 
-// How far the mix runs ahead of the listener: enough for the page to miss
-// a few animation frames (a busy tab) without a gap in the sound.
-constexpr int64_t SINK_LEAD_FRAMES = 6144;
+// How far the mix runs ahead of the listener, in milliseconds: the longest
+// the page's thread may be away without a gap in the sound. Pause and stop
+// drop what is queued at once, so the depth costs no latency there; the
+// heard position comes from the sink's clock, not from what was mixed.
+constexpr int64_t SINK_LEAD_MS = 2000;
+// The lead below which a pump mixes all that is missing at once: as much as
+// the old shallow queue held, the sound of a few missed animation frames.
+constexpr int64_t SINK_URGENT_FRAMES = 8192;
+// Beyond that, a pump mixes at most this much more: the deep queue fills
+// over a fraction of a second of pumps instead of in one long pause before
+// the first frame.
+constexpr int64_t SINK_TOP_UP_FRAMES = 2048;
 // The largest piece mixed and handed to the sink at once.
 constexpr int32_t SINK_PIECE_FRAMES = 1024;
 
@@ -35,7 +46,9 @@ WebAudio out;
 
 void pump_sink() {
   const auto heard = static_cast<int64_t>(kv_page_audio_heard());
-  const int64_t target = heard + SINK_LEAD_FRAMES;
+  const int64_t lead = SINK_LEAD_MS * out.rate / 1000;
+  const int64_t target =
+      std::min(heard + lead, std::max(out.mixed, heard + SINK_URGENT_FRAMES) + SINK_TOP_UP_FRAMES);
   // Nothing to mix still publishes the position of what is heard now and
   // fires the display periods that have passed.
   if (out.mixed >= target) {

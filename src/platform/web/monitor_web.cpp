@@ -17,12 +17,15 @@ namespace {
 // An offscreen run hands the page its event loop this often, so that the
 // page stays responsive and shows what it has been told.
 constexpr double OFFSCREEN_YIELD_MS = 50;
+// Text mode lets the page repaint at most this often (about one frame).
+constexpr double TEXT_PAINT_MS = 12;
 
 struct Monitor {
   bool open = false;
   bool window = false;
   double page_hz = 0;  // the page's animation-frame rate when the canvas opened
   double last_yield_ms = 0;
+  double last_paint_ms = -1e9;  // when text mode last let the page repaint
   int64_t yields = 0;
   std::vector<uint8_t> rgb;
   std::vector<uint8_t> rgba;
@@ -87,6 +90,17 @@ void show_offscreen() {
 void monitor_configure(const MonitorSetup& s) { setup = s; }
 
 int64_t monitor_web_offscreen_yields() { return mon.yields; }
+
+// A repaint costs the rest of an animation frame, so text written faster
+// than the display rate waits for the next one: the dots still appear one
+// by one while a slow picture's dot is shown at once.
+void monitor_web_text_written() {
+  if (mon.open) return;
+  const double now = kv_page_now_ms();
+  if (now - mon.last_paint_ms < TEXT_PAINT_MS) return;
+  kv_page_next_frame();
+  mon.last_paint_ms = kv_page_now_ms();
+}
 
 void monitor_mode_changed(bool graphics) {
   if (graphics && !mon.open) {

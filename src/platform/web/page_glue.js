@@ -17,7 +17,9 @@ mergeInto(LibraryManager.library, {
   },
   kv_page_yield: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      setTimeout(wakeUp, 0);
+      setTimeout(function () {
+        Module.kvPage.wake(wakeUp);
+      }, 0);
     });
   },
   kv_page_next_key: function () {
