@@ -555,6 +555,8 @@ try {
     if (want === "sharp") await key("s", "KeyS", 83);
     await sleep(200);
     const f = await evaluate(BOX);
+    const picture = await page("Page.captureScreenshot", { format: "png" });
+    fs.writeFileSync(path.join(opt.out, `fullscreen-${want}.png`), Buffer.from(picture.data, "base64"));
     const [x, y, w, h] = f.box;
     const centred = Math.abs(x - (1280 - w) / 2) <= 1 && Math.abs(y - (720 - h) / 2) <= 1;
     const size = want === "fill" ? h === 720 && f.smooth : h % 480 === 0 && h > 0 && !f.smooth;
@@ -568,23 +570,29 @@ try {
   await until("kv.state === 'ended'", 10000, "the show to end after Escape");
   await page("Emulation.setDeviceMetricsOverride", { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
 
-  // 3. Without WebAudio the show plays silently at the same pace.
-  await page("Page.addScriptToEvaluateOnNewDocument", {
-    source: "delete window.AudioContext; delete window.webkitAudioContext;",
-  }).then(({ identifier }) => (noAudio = identifier));
-  await open("/");
-  await until("kv.state === 'ready'", 20000, "the page to be ready");
-  await click();
-  await until("kv.frames > 0", 20000, "the first frame of a silent run");
-  await sleep(500);
-  const c = await evaluate("({p: kv.position(), t: performance.now(), kind: kv.audioKind})");
-  await sleep(2000);
-  const d = await evaluate("({p: kv.position(), t: performance.now()})");
-  const silentRatio = (d.p.heard - c.p.heard) / 44100 / ((d.t - c.t) / 1000);
-  check(c.kind === "none" && silentRatio > 0.8 && silentRatio < 1.2 && rows(d.p) > rows(c.p),
-    "without WebAudio the song advances in real time",
-    `audio ${c.kind}, ${silentRatio.toFixed(2)} s of song a second, ${c.p.order}:${c.p.row} -> ${d.p.order}:${d.p.row}`);
-  await page("Page.removeScriptToEvaluateOnNewDocument", { identifier: noAudio });
+  // 3. Without an AudioWorklet (a page served without a secure context) the
+  // ScriptProcessor plays from the same queue; without WebAudio the show
+  // plays silently at the same pace.
+  const FALLBACKS = [
+    ["without AudioWorklet the ScriptProcessor plays in real time", "delete BaseAudioContext.prototype.audioWorklet;", "script"],
+    ["without WebAudio the song advances in real time", "delete window.AudioContext; delete window.webkitAudioContext;", "none"],
+  ];
+  for (const [what, source, kind] of FALLBACKS) {
+    const { identifier } = await page("Page.addScriptToEvaluateOnNewDocument", { source });
+    noAudio = identifier;
+    await open("/");
+    await until("kv.state === 'ready'", 20000, "the page to be ready");
+    await click();
+    await until("kv.frames > 0", 20000, `the first frame (${kind})`);
+    await sleep(500);
+    const c = await evaluate("({p: kv.position(), t: performance.now(), kind: kv.audioKind})");
+    await sleep(2000);
+    const d = await evaluate("({p: kv.position(), t: performance.now()})");
+    const ratio = (d.p.heard - c.p.heard) / 44100 / ((d.t - c.t) / 1000);
+    check(c.kind === kind && ratio > 0.8 && ratio < 1.2 && rows(d.p) > rows(c.p), what,
+      `audio ${c.kind}, ${ratio.toFixed(2)} s of song a second, ${c.p.order}:${c.p.row} -> ${d.p.order}:${d.p.row}`);
+    await page("Page.removeScriptToEvaluateOnNewDocument", { identifier: noAudio });
+  }
 
   // 4. The page's own messages and manners.
   const polish = [];
