@@ -196,21 +196,6 @@ void draw_segment(Plane& p, float ax, float ay, float bx, float by, float width,
   }
 }
 
-void draw_disc(Plane& p, float cx, float cy, float r, float value) {
-  int x0 = std::max(0, static_cast<int>(std::floor(cx - r - 1.0f)));
-  int x1 = std::min(p.w - 1, static_cast<int>(std::ceil(cx + r + 1.0f)));
-  int y0 = std::max(0, static_cast<int>(std::floor(cy - r - 1.0f)));
-  int y1 = std::min(p.h - 1, static_cast<int>(std::ceil(cy + r + 1.0f)));
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
-      float cover = clampf(r + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-      float& dst = plane_at(p, x, y);
-      dst = std::max(dst, value * cover);
-    }
-  }
-}
-
 void add_glow(Plane& p, float cx, float cy, float r, float value) {
   int x0 = std::max(0, static_cast<int>(std::floor(cx - r)));
   int x1 = std::min(p.w - 1, static_cast<int>(std::ceil(cx + r)));
