@@ -24,7 +24,7 @@ KV_BUILD_LOCK="$lock" web/third_party.sh "$web/third_party"
 mkdir -p "$web"
 data=$(cd "$native/data" && pwd)
 third_party=$(cd "$web/third_party/prefix" && pwd)
-emcmake cmake -S web -B "$web" -DCMAKE_BUILD_TYPE=Release -DKV_THIRD_PARTY="$third_party" \
+emcmake cmake -S web --preset web -B "$web" -DKV_THIRD_PARTY="$third_party" \
   -DKV_DATA_DIR="$data" >"$web/configure.log" 2>&1 || {
   cat "$web/configure.log" >&2
   exit 1
