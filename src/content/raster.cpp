@@ -49,7 +49,10 @@ void plane_equalize(Plane& p) {
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return p.v[a] < p.v[b] || (p.v[a] == p.v[b] && a < b); });
   // Only the very last pixel reaches 255; every other value gets an equal share.
-  for (size_t rank = 0; rank < n; ++rank) p.v[order[rank]] = static_cast<float>((rank * 255) / (n - 1));
+  for (size_t rank = 0; rank < n; ++rank) {
+    const size_t level = rank * 255 / (n - 1);  // whole levels, rounded down
+    p.v[order[rank]] = static_cast<float>(level);
+  }
 }
 
 static void blur_line(float* data, int n, int stride, int radius, std::vector<float>& tmp) {
