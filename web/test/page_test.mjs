@@ -3,8 +3,9 @@
 // page's frame digests equal native `kvtool render --digests` at three song
 // positions; that after a click the show runs in real time, its song
 // position advancing with the audio clock; that a screenshot of it is not
-// blank; that Escape brings the closing text; and that a missing kv.xm gives
-// the native message. Exit 77 (skipped) when there is no site to test.
+// blank; that Escape brings the closing text; that a missing kv.xm gives
+// the native message; and that the page links the site's licences. Exit 77
+// (skipped) when there is no site to test.
 //
 //   node page_test.mjs --site DIR --kvtool PATH --data DIR --out DIR [--chromium PATH]
 import { spawn, execFileSync } from "node:child_process";
@@ -317,6 +318,30 @@ try {
     check(want.status !== 0 && status === want.status && shown.trimEnd().endsWith(message),
       `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}`);
   }
+
+  // 5. The page links the site's licences, which carry the notice of every
+  // library compiled into it, in the words of its own sources.
+  await open("/");
+  const licences = await evaluate(`(async () => {
+    const a = document.querySelector('a[href="licences.txt"]');
+    if (!a) return { linked: false };
+    const box = a.getBoundingClientRect();
+    const r = await fetch(a.href);
+    return { linked: true, onTop: document.elementFromPoint(box.x + 2, box.y + 2) === a, status: r.status,
+             text: await r.text() };
+  })()`);
+  check(licences.linked && licences.onTop && licences.status === 200, "the page links licences.txt where it can be clicked",
+    JSON.stringify({ ...licences, text: undefined }));
+  for (const [whose, words] of [
+    ["korvane's MIT licence", "Copyright (c) 2026 the korvane authors"],
+    ["the IJG's required statement", "This software is based in part on the work of the Independent JPEG Group."],
+    ["libjpeg-turbo's README.ijg", "LEGAL ISSUES\n============\n\nIn plain English:"],
+    ["libjpeg-turbo's BSD licence", "Neither the name of the libjpeg-turbo Project nor the names of its"],
+    ["libopenmpt's BSD licence", "Neither the name of the OpenMPT project nor the"],
+    ["musl's MIT licence", "musl as a whole is licensed under the following standard MIT license"],
+    ["emscripten's licence", "The Emscripten Authors"],
+  ])
+    check((licences.text || "").includes(words), `licences.txt holds ${whose}`);
 } catch (e) {
   check(false, "the browser test ran to its end", e.stack || String(e));
 }
