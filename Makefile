@@ -4,8 +4,11 @@
 # the two programs and the data; `make test` adds the development packages
 # and builds everything else (tests, benchmarks). `make install`, `make
 # uninstall` and `make deb` install the program or package it for Debian.
-BUILD ?= build
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+# The build trees are CMake's presets (CMakePresets.json): release in build/,
+# the others (asan, tsan, fuzz) in build-NAME/. CMAKE_FLAGS adds to a preset.
+PRESET ?= release
+BUILD ?= $(if $(filter release,$(PRESET)),build,build-$(PRESET))
+CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 WEB_BUILD ?= build-web
@@ -23,7 +26,7 @@ deps-dev: deps
 
 configure:
 	@./.ci/sdl2-headers $(BUILD)
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset $(PRESET) -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: deps-dev configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -11,6 +11,7 @@
 #include "effects/layers.h"
 #include "effects/scenes.h"
 #include "show/show.h"
+#include "support/picture_table.h"
 
 namespace {
 
@@ -42,32 +43,12 @@ void setup(bool masks_only = false) {
     colour_table = table.data();
   }
   blocks.clear();
-  struct Size {
-    ImageRecord* r;
-    int w, h;
-  };
-  const Size sizes[] = {
-      {&img_junkn[0], 640, 250},  {&img_junkn[1], 640, 250},  {&img_junkn[2], 640, 250},
-      {&img_wavnoize, 640, 500},  {&img_myface[0], 400, 400}, {&img_myface[1], 400, 400},
-      {&img_kv0, 180, 100},       {&img_kv1, 200, 120},       {&img_kv2, 220, 140},
-      {&img_tvjunk[0], 400, 400}, {&img_tvjunk[1], 400, 400}, {&img_tvjunk[2], 400, 400},
-      {&img_tvjunk[3], 400, 400}, {&img_tvjunk[4], 400, 400}, {&img_mapper, 256, 256},
-      {&img_pic1, 640, 400},      {&img_pic2, 640, 400},      {&img_pic3, 640, 400},
-      {&img_pic4, 640, 400},      {&img_pic5, 640, 400},      {&img_pic6, 640, 400},
-      {&img_pic7, 640, 400},      {&img_ascii, 640, 560},     {&img_lines1, 64, 400},
-      {&img_lines2, 740, 410},    {&img_lines3, 450, 410},    {&img_lines4, 400, 130},
-      {&img_mixer, 640, 800},     {&img_circle, 110, 120},    {&img_circles, 1300, 450},
-      {&img_int1, 256, 256},      {&img_int1b, 256, 256},     {&img_32lines, 256, 264},
-      {&img_to[0], 300, 60},      {&img_to[1], 300, 60},      {&img_to[2], 300, 60},
-      {&img_to[3], 300, 60},      {&img_titles, 318, 24},     {&img_tessel, 56, 30},
-      {&img_alien, 64, 64},
-  };
   int seed = 1;
-  for (const Size& s : sizes) {
-    if (masks_only && s.r != &img_mixer)
-      *s.r = ImageRecord{};
+  for (const PictureRow& s : PICTURE_TABLE) {
+    if (masks_only && s.record != &img_mixer)
+      *s.record = ImageRecord{};
     else
-      load(*s.r, s.w, s.h, seed);
+      load(*s.record, s.width, s.height, seed);
     ++seed;
   }
   target_frame = main_frame;

@@ -27,6 +27,7 @@ for name in $targets; do
   echo "== fuzz_$name for ${seconds}s"
   # close_fd_mask=3: the loaders' messages would drown the fuzzer's own
   # (which, with any sanitizer report, still reaches the original stderr).
+  # shellcheck disable=SC2086 # $limits holds the target's options, split on purpose
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \

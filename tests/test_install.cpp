@@ -337,6 +337,53 @@ TEST_F(Installed, KvtoolsPageSaysWhatEveryCommandsHelpSaysWordForWord) {
   }
 }
 
+// The text of a machine-readable copyright file's paragraph that starts with
+// first_line: its continuation lines unfolded (" ." is an empty line).
+std::string dep5_paragraph_text(const std::string& file, const std::string& first_line) {
+  std::istringstream in(file);
+  std::string text, line;
+  bool inside = false, paragraph_start = true;
+  while (std::getline(in, line)) {
+    if (!inside) {
+      inside = paragraph_start && line == first_line;
+      paragraph_start = line.empty();
+      continue;
+    }
+    if (line.empty() || line[0] != ' ') break;
+    text += (line == " ." ? "" : line.substr(1)) + "\n";
+  }
+  return text;
+}
+
+TEST_F(Installed, TheCopyrightIsTheMitLicenceOfTheSourceAndThePagesNameIt) {
+  const std::string copyright = read_file(tree.path("share/doc/korvane/copyright"));
+  const std::string licence = read_file(std::string(KV_SOURCE_DIR) + "/LICENSE");
+  EXPECT_EQ(
+      copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 the korvane authors\nLicense: Expat\n"),
+            std::string::npos)
+      << copyright;
+  EXPECT_NE(licence.find("\nCopyright (c) 2026 the korvane authors\n"), std::string::npos) << licence;
+  // The Expat licence is the MIT text of the source's LICENSE, word for word.
+  const size_t terms = licence.find("Permission is hereby granted");
+  ASSERT_NE(terms, std::string::npos) << licence;
+  EXPECT_EQ(dep5_paragraph_text(copyright, "License: Expat"), licence.substr(terms));
+
+  if (!have_program("man")) GTEST_SKIP() << "man-db is not installed";
+  for (const char* page : {"share/man/man6/korvane.6.gz", "share/man/man1/kvtool.1.gz"}) {
+    const ChildResult man =
+        run_program({"/usr/bin/man", "-l", tree.path(page)}, "", "", {"MANWIDTH=2000", "LC_ALL=C"});
+    ASSERT_EQ(man.status, 0) << man.err;
+    const std::string text = collapse_spaces(man.out);
+    const size_t section = text.find(" COPYRIGHT Copyright (C) 2026 the korvane authors. ");
+    EXPECT_NE(section, std::string::npos) << page << "\n" << text;
+    EXPECT_NE(text.find("under the MIT licence", section), std::string::npos) << page << "\n" << text;
+  }
+  const ChildResult show = run_program({"/usr/bin/man", "-l", tree.path("share/man/man6/korvane.6.gz")}, "",
+                                       "", {"MANWIDTH=2000", "LC_ALL=C"});
+  EXPECT_NE(show.out.find(PREFIX + "/share/doc/korvane/copyright"), std::string::npos) << show.out;
+}
+
 // What the installed completion offers for the words before the cursor
 // (the last one being the word completed), run in folder.
 std::set<std::string> complete(const InstalledTree& tree, const std::vector<std::string>& words,

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "platform/kit/audio_wav.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/kit_timing.h"
 #include "support/child.h"
@@ -77,10 +76,9 @@ class Kit : public ::testing::Test {
   KitModule* module = nullptr;
 };
 
-TEST_F(Kit, DefaultsAre44100HzWithDisplaySync) {
+TEST_F(Kit, DefaultsAre44100Hz) {
   kit_set_defaults();
   EXPECT_EQ(kit_settings().mix_rate, 44100);
-  EXPECT_TRUE(kit_settings().display_sync);
 }
 
 // Each advance mixes one display period into the sink, fires the callback
@@ -145,38 +143,15 @@ TEST_F(Kit, RowsChangeWhereSpeedAndTempoPutThem) {
   }
 }
 
-TEST_F(Kit, VirtualAudioGoesToAWavFile) {
+// The sink receives every mixed frame once: a second of virtual time at
+// 70 Hz hands it exactly the frames of 70 display periods, and the music in
+// them (the fixture is not silent).
+TEST_F(Kit, VirtualAudioGoesToTheSink) {
   start(KitTime::VIRTUAL, 70, FixtureModule{});
-  WavFile wav;
-  ASSERT_TRUE(wav_open(wav, dir.file("out.wav"), 44100));
-  HostConfig config = host_config();
-  config.on_audio = wav_on_audio;
-  config.ctx = &wav;
-  host_configure(config);
   kit_play_module(module);
   for (int i = 0; i < 70; ++i) kit_virtual_advance();
-  ASSERT_TRUE(wav_close(wav));
-  const std::string bytes = read_file(dir.file("out.wav"));
-  const int64_t frames = kit_period_end_frame(70, 44100, 17045);
-  ASSERT_EQ(static_cast<int64_t>(bytes.size()), 44 + 4 * frames);
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-    return v;
-  };
-  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(u32(4), 36 + 4 * frames);
-  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(u32(24), 44100u);
-  EXPECT_EQ(u32(28), 44100u * 4);
-  EXPECT_EQ(bytes.substr(36, 4), "data");
-  EXPECT_EQ(u32(40), 4 * frames);
-}
-
-TEST(KitWav, ReportsAFileThatCannotBeCreated) {
-  WavFile wav;
-  EXPECT_FALSE(wav_open(wav, "/nonexistent-dir/out.wav", 44100));
-  EXPECT_FALSE(wav_close(wav));
+  EXPECT_EQ(sink.frames, kit_period_end_frame(70, 44100, 17045));
+  EXPECT_GT(sink.loud, 0);
 }
 
 // Real time through SDL's dummy driver (ctest sets it): the position and the

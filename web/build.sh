@@ -24,7 +24,7 @@ KV_BUILD_LOCK="$lock" web/third_party.sh "$web/third_party"
 mkdir -p "$web"
 data=$(cd "$native/data" && pwd)
 third_party=$(cd "$web/third_party/prefix" && pwd)
-emcmake cmake -S web -B "$web" -DCMAKE_BUILD_TYPE=Release -DKV_THIRD_PARTY="$third_party" \
+emcmake cmake -S web --preset web -B "$web" -DKV_THIRD_PARTY="$third_party" \
   -DKV_DATA_DIR="$data" >"$web/configure.log" 2>&1 || {
   cat "$web/configure.log" >&2
   exit 1
@@ -46,7 +46,7 @@ for f in korvane.wasm kv.dat kv.xm; do
 done >"$site/sizes.json.tmp"
 echo "}" >>"$site/sizes.json.tmp"
 mv "$site/sizes.json.tmp" "$site/sizes.json"
-for f in index.html page.js audio-worklet.js korvane.js korvane.wasm kv.dat kv.xm sizes.json; do
+for f in index.html page.js audio-worklet.js korvane.js korvane.wasm kv.dat kv.xm sizes.json licences.txt; do
   gzip -9 -n -c "$site/$f" >"$site/$f.gz.tmp"
   if [ $(($(wc -c <"$site/$f.gz.tmp") * 10)) -le $(($(wc -c <"$site/$f") * 9)) ]; then
     mv "$site/$f.gz.tmp" "$site/$f.gz"

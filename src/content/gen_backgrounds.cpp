@@ -49,8 +49,9 @@ void gen_landscape(const FontSet&, int, Plane& out) {
     }
   const float cam_x = 200.0f, cam_z = 40.0f, cam_h = 150.0f, scale = 130.0f, focal = 260.0f;
   std::vector<float> ybuf(W, static_cast<float>(H));
+  const int half_w = W / 2;  // whole pixels: the centre column of an odd width is the left one
   for (int sx = 0; sx < W; ++sx) {
-    float angle = (sx - W / 2) / static_cast<float>(W / 2) * 0.62f;
+    float angle = (sx - half_w) / static_cast<float>(half_w) * 0.62f;
     float dirx = std::sin(angle), dirz = std::cos(angle);
     float z = 2.0f, dz = 0.6f;
     while (z < 900.0f) {
@@ -295,8 +296,9 @@ void gen_heightmap(const FontSet&, int, Plane& out) {
       plane_at(out, x, y) = 8.0f + 40.0f * std::exp(-std::fabs(y - 80.0f) / 30.0f);
   const float cam_y = 21.0f, cam_z = -18.0f, pitch = 0.45f, focal = 600.0f;
   const float cp = std::cos(pitch), sp = std::sin(pitch);
+  const int mid_x = GX / 2;
   auto project = [&](int i, int j, float* sx, float* sy) {
-    float wx = (i - GX / 2) * cell, wy = hgt[j * GX + i] - cam_y, wz = j * cell - cam_z;
+    float wx = (i - mid_x) * cell, wy = hgt[j * GX + i] - cam_y, wz = j * cell - cam_z;
     float ry = wy * cp + wz * sp, rz = -wy * sp + wz * cp;
     *sx = 320.0f + wx / rz * focal;
     *sy = 215.0f - ry / rz * focal;

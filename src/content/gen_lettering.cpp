@@ -248,7 +248,9 @@ void gen_text_page(const FontSet& fonts, int, Plane& out) {
           hex += buf;
           chars += (v >= 32 && v < 127) ? static_cast<char>(v) : '.';
         }
-        line = hex + " " + chars;
+        line = hex;
+        line += ' ';
+        line += chars;
       } else {
         line = kGreets[l % (sizeof kGreets / sizeof kGreets[0])];
       }

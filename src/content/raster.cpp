@@ -49,7 +49,10 @@ void plane_equalize(Plane& p) {
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return p.v[a] < p.v[b] || (p.v[a] == p.v[b] && a < b); });
   // Only the very last pixel reaches 255; every other value gets an equal share.
-  for (size_t rank = 0; rank < n; ++rank) p.v[order[rank]] = static_cast<float>((rank * 255) / (n - 1));
+  for (size_t rank = 0; rank < n; ++rank) {
+    const size_t level = rank * 255 / (n - 1);  // whole levels, rounded down
+    p.v[order[rank]] = static_cast<float>(level);
+  }
 }
 
 static void blur_line(float* data, int n, int stride, int radius, std::vector<float>& tmp) {
@@ -192,21 +195,6 @@ void draw_segment(Plane& p, float ax, float ay, float bx, float by, float width,
         dst = std::max(dst, value * cover);
       else
         dst += value * cover;
-    }
-  }
-}
-
-void draw_disc(Plane& p, float cx, float cy, float r, float value) {
-  int x0 = std::max(0, static_cast<int>(std::floor(cx - r - 1.0f)));
-  int x1 = std::min(p.w - 1, static_cast<int>(std::ceil(cx + r + 1.0f)));
-  int y0 = std::max(0, static_cast<int>(std::floor(cy - r - 1.0f)));
-  int y1 = std::min(p.h - 1, static_cast<int>(std::ceil(cy + r + 1.0f)));
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
-      float cover = clampf(r + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-      float& dst = plane_at(p, x, y);
-      dst = std::max(dst, value * cover);
     }
   }
 }

@@ -56,8 +56,6 @@ float segment_distance(float px, float py, float ax, float ay, float bx, float b
 // Combines value into the plane along an anti-aliased segment of the given
 // width (in pixels): max for op 0, add for op 1.
 void draw_segment(Plane& p, float ax, float ay, float bx, float by, float width, float value, int op = 0);
-// Anti-aliased filled disc, max-combined.
-void draw_disc(Plane& p, float cx, float cy, float r, float value);
 // Adds a soft glow: value x (1 - d/r)^2 inside radius r.
 void add_glow(Plane& p, float cx, float cy, float r, float value);
 

@@ -183,7 +183,7 @@ bool read_sweep(Reader& r) {
     } else if (s == '>' || s == '<') {
       if (!sounding) return r.fail("sweep", row, "a slide needs a riser started with S");
       int run = 0;
-      while (row + run < rows && symbols[static_cast<size_t>(row + run)] == s) ++run;
+      while (row + run < rows && symbols[static_cast<size_t>(row) + static_cast<size_t>(run)] == s) ++run;
       const int from = level;
       const int to = s == '>' ? kSweepPeakVolume : 0;
       for (int i = 1; i <= run; ++i) {

@@ -28,8 +28,6 @@ std::vector<float> sine_table(int n) {
 
 }  // namespace
 
-Wave synth_silence(float seconds) { return Wave(static_cast<size_t>(frames_for(seconds)), 0.0f); }
-
 Wave synth_noise(Rng& rng, float seconds) {
   Wave w(static_cast<size_t>(frames_for(seconds)));
   for (float& v : w) v = rng_range(rng, -1.0f, 1.0f);

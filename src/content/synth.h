@@ -17,7 +17,6 @@ inline constexpr float SYNTH_RATE = 44100.0f;
 inline constexpr int SYNTH_CYCLE = 256;
 inline constexpr int SYNTH_CYCLE_RELATIVE_NOTE = 36;
 
-Wave synth_silence(float seconds);
 // Uniform white noise in [-1, 1).
 Wave synth_noise(Rng& rng, float seconds);
 

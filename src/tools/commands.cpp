@@ -84,7 +84,7 @@ constexpr ToolOption SCREEN_TEST_OPTIONS[] = {
     {"--png", "FILE", "render offscreen and write the monitor's 640x480 view to FILE", TEXT},
 };
 
-// Alphabetical; help lists them as they stand.
+// Help lists them as they stand: where to read from, then how to open.
 constexpr ToolOption WATCH_OPTIONS[] = {
     {"--data", "DIR", "read kv.dat and kv.xm from DIR instead of the current directory", TEXT},
     {"--start", "ORDER:ROW", "open at the first frame the song reaches that position in", POSITION, 0, 255},

@@ -133,6 +133,13 @@ void tool_print_man(std::FILE* out, const char* version, const char* date) {
       ".TP\n.B 255\n"
       ".B play\n"
       "only: the sound kit failed (\"MIDAS Error: ...\").\n"
+      ".SH COPYRIGHT\n"
+      "Copyright \\(co 2026 the korvane authors.\n"
+      ".B kvtool\n"
+      "is free software under the MIT licence; its text is in the file\n"
+      ".I copyright\n"
+      "installed with korvane's documentation\n"
+      "(\\fIshare/doc/korvane\\fR under the installation prefix).\n"
       ".SH SEE ALSO\n.BR korvane (6)\n");
 }
 

@@ -11,32 +11,15 @@
 
 #include "assets/archive_format.h"
 #include "assets/encode.h"
+#include "support/picture_table.h"
 
 namespace {
 
-const std::vector<FixturePicture> pictures = {
-    {"JUNKN1.TGA", 640, 250, FIXTURE_TGA_GREY},  {"JUNKN2.TGA", 640, 250, FIXTURE_TGA_GREY},
-    {"JUNKN3.TGA", 640, 250, FIXTURE_TGA_GREY},  {"WAVNOIZE.TGA", 640, 500, FIXTURE_TGA_GREY},
-    {"MYFACE1.TGA", 400, 400, FIXTURE_TGA_GREY}, {"MYFACE2.TGA", 400, 400, FIXTURE_TGA_GREY},
-    {"KV0.TGA", 200, 120, FIXTURE_TGA_INDEXED},  {"KV1.TGA", 200, 120, FIXTURE_TGA_INDEXED},
-    {"KV2.TGA", 200, 120, FIXTURE_TGA_INDEXED},  {"TVJUNK1.TGA", 400, 400, FIXTURE_TGA_GREY},
-    {"TVJUNK2.TGA", 400, 400, FIXTURE_TGA_GREY}, {"TVJUNK3.TGA", 400, 400, FIXTURE_TGA_GREY},
-    {"TVJUNK4.TGA", 400, 400, FIXTURE_TGA_GREY}, {"TVJUNK5.TGA", 400, 400, FIXTURE_TGA_GREY},
-    {"MAPPER.JPG", 256, 256, FIXTURE_JPEG},      {"PIC1.TGA", 640, 400, FIXTURE_TGA_GREY},
-    {"PIC2.TGA", 640, 400, FIXTURE_TGA_GREY},    {"PIC3.TGA", 640, 400, FIXTURE_TGA_GREY},
-    {"PIC4.TGA", 640, 400, FIXTURE_TGA_GREY},    {"PIC5.TGA", 640, 400, FIXTURE_TGA_GREY},
-    {"PIC6.TGA", 640, 400, FIXTURE_TGA_GREY},    {"PIC7.TGA", 640, 400, FIXTURE_TGA_GREY},
-    {"ASCII.TGA", 640, 560, FIXTURE_TGA_GREY},   {"LINES1.TGA", 64, 400, FIXTURE_TGA_GREY},
-    {"LINES2.TGA", 740, 410, FIXTURE_TGA_GREY},  {"LINES3.TGA", 450, 410, FIXTURE_TGA_GREY},
-    {"LINES4.TGA", 400, 130, FIXTURE_TGA_GREY},  {"MIXER.JPG", 640, 800, FIXTURE_JPEG},
-    {"CIRCLE.TGA", 110, 120, FIXTURE_TGA_GREY},  {"CIRCLES.TGA", 1300, 450, FIXTURE_TGA_GREY},
-    {"INT1.TGA", 256, 256, FIXTURE_TGA_GREY},    {"INT1_.TGA", 256, 256, FIXTURE_TGA_GREY},
-    {"32LINES.TGA", 256, 264, FIXTURE_TGA_GREY}, {"TO1.TGA", 300, 60, FIXTURE_TGA_INDEXED},
-    {"TO2.TGA", 300, 60, FIXTURE_TGA_INDEXED},   {"TO3.TGA", 300, 60, FIXTURE_TGA_INDEXED},
-    {"TO4.TGA", 300, 60, FIXTURE_TGA_INDEXED},   {"TITLES.TGA", 318, 24, FIXTURE_TGA_INDEXED},
-    {"TESSEL.TGA", 56, 30, FIXTURE_TGA_INDEXED}, {"ALIEN.TGA", 64, 64, FIXTURE_TGA_INDEXED},
-    {"FADE.TGA", 640, 400, FIXTURE_TGA_GREY},
-};
+const std::vector<FixturePicture> pictures = [] {
+  std::vector<FixturePicture> out;
+  for (const PictureRow& row : PICTURE_TABLE) out.push_back({row.member, row.width, row.height, row.format});
+  return out;
+}();
 
 int catalogue_number(const std::string& member) {
   for (size_t i = 0; i < pictures.size(); ++i)

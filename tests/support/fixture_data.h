@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "assets/archive_build.h"
-
-enum FixtureFormat { FIXTURE_JPEG = 0, FIXTURE_TGA_INDEXED = 1, FIXTURE_TGA_GREY = 3 };
+#include "support/picture_table.h"
 
 struct FixturePicture {
   const char* member;  // as stored: upper case

@@ -9,17 +9,14 @@
 #include "effects/blit.h"
 #include "effects/layers.h"
 #include "show/show.h"
+#include "support/picture_table.h"
 
 uint8_t fixture_colour(int level, int value) { return static_cast<uint8_t>(value * 3 + level * 5 + 1); }
 
 std::vector<ImageRecord*> catalogue_records() {
-  return {&img_junkn[0],  &img_junkn[1],  &img_junkn[2], &img_wavnoize,  &img_myface[0], &img_myface[1],
-          &img_kv0,       &img_kv1,       &img_kv2,      &img_tvjunk[0], &img_tvjunk[1], &img_tvjunk[2],
-          &img_tvjunk[3], &img_tvjunk[4], &img_mapper,   &img_pic1,      &img_pic2,      &img_pic3,
-          &img_pic4,      &img_pic5,      &img_pic6,     &img_pic7,      &img_ascii,     &img_lines1,
-          &img_lines2,    &img_lines3,    &img_lines4,   &img_mixer,     &img_circle,    &img_circles,
-          &img_int1,      &img_int1b,     &img_32lines,  &img_to[0],     &img_to[1],     &img_to[2],
-          &img_to[3],     &img_titles,    &img_tessel,   &img_alien,     &img_fade};
+  std::vector<ImageRecord*> out;
+  for (const PictureRow& row : PICTURE_TABLE) out.push_back(row.record);
+  return out;
 }
 
 FixtureImages::FixtureImages() {

@@ -8,8 +8,9 @@
 // equals the native WAV without a gap while the page's thread is held up
 // and under a 4x CPU throttle; that fullscreen keeps 4:3 in both scalings;
 // the page's own messages and manners (a table); that web/serve.py sends
-// the precompressed copies; and that missing or broken data gives the native
-// message. Exit 77 (skipped) when there is no site to test.
+// the precompressed copies; that missing or broken data gives the native
+// message; and that the page links the site's licences. Exit 77 (skipped)
+// when there is no site to test.
 //
 //   node page_test.mjs --site DIR --kvtool PATH --data DIR --out DIR [--chromium PATH]
 import { spawn, execFileSync } from "node:child_process";
@@ -667,6 +668,30 @@ try {
     check(want.status !== 0 && status === want.status && shown.trimEnd().endsWith(message),
       `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}`);
   }
+
+  // 6. The page links the site's licences, which carry the notice of every
+  // library compiled into it, in the words of its own sources.
+  await open("/");
+  const licences = await evaluate(`(async () => {
+    const a = document.querySelector('a[href="licences.txt"]');
+    if (!a) return { linked: false };
+    const box = a.getBoundingClientRect();
+    const r = await fetch(a.href);
+    return { linked: true, onTop: document.elementFromPoint(box.x + 2, box.y + 2) === a, status: r.status,
+             text: await r.text() };
+  })()`);
+  check(licences.linked && licences.onTop && licences.status === 200, "the page links licences.txt where it can be clicked",
+    JSON.stringify({ ...licences, text: undefined }));
+  for (const [whose, words] of [
+    ["korvane's MIT licence", "Copyright (c) 2026 the korvane authors"],
+    ["the IJG's required statement", "This software is based in part on the work of the Independent JPEG Group."],
+    ["libjpeg-turbo's README.ijg", "LEGAL ISSUES\n============\n\nIn plain English:"],
+    ["libjpeg-turbo's BSD licence", "Neither the name of the libjpeg-turbo Project nor the names of its"],
+    ["libopenmpt's BSD licence", "Neither the name of the OpenMPT project nor the"],
+    ["musl's MIT licence", "musl as a whole is licensed under the following standard MIT license"],
+    ["emscripten's licence", "The Emscripten Authors"],
+  ])
+    check((licences.text || "").includes(words), `licences.txt holds ${whose}`);
   check(pageErrors.length === 0, "no uncaught error on any page (the program's end included)", pageErrors.join("; "));
 } catch (e) {
   check(false, "the browser test ran to its end", e.stack || String(e));

@@ -34,12 +34,12 @@ bool console_key_waiting();
 // ended reads as Escape, so a loop waiting for a key always ends.
 int console_read_key();
 
-// Where keys come from besides the queue, set by the host: window_pump, when
-// set, handles a window's pending events (feeding this queue), waiting up to
+// Where keys come from besides the queue, set by the host: pump, when set,
+// handles a window's pending events (feeding this queue), waiting up to
 // timeout_ms for the first, and returns false when no window is open, so the
-// terminal serves instead; with queue_only (virtual time) keys come from the
+// terminal serves instead; with only_queue (virtual time) keys come from the
 // queue alone, so a run plays the same whatever the terminal.
-void console_set_sources(bool (*window_pump)(int timeout_ms), bool queue_only);
+void console_set_sources(bool (*pump)(int timeout_ms), bool only_queue);
 
 // Puts a key at the end of the queue (tests, the offline renderer's hooks).
 void console_push_key(int key);

@@ -12,7 +12,6 @@
 
 #include "platform/host/console.h"
 #include "platform/host/screenshot.h"
-#include "platform/pc/card_state.h"
 #include "platform/pc/scanout.h"
 
 namespace {

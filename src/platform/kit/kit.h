@@ -8,7 +8,6 @@
 // The kit's settings; kit_set_defaults fills them and nobody changes them.
 struct KitSettings {
   int32_t mix_rate = 44100;  // audio frames per second
-  bool display_sync = true;  // the timer callback follows the display period
 };
 
 enum KitDevice : int32_t {

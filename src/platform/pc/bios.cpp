@@ -39,7 +39,8 @@ uint64_t reported_memory(const Machine& m) { return uint64_t{m.config.memory_blo
 
 void controller_info(Machine& m, RealModeRegs& r) {
   uint8_t block[256] = {};
-  std::memcpy(block, "VESA", 4);
+  constexpr uint8_t SIGNATURE[4] = {'V', 'E', 'S', 'A'};  // not a C string: four bytes, no NUL
+  std::memcpy(block, SIGNATURE, sizeof SIGNATURE);
   put16(block + 4, m.config.vbe_version);
   put32(block + 6, far_pointer(VIDEO_ROM_OEM_STRING));
   put32(block + 10, 0);  // a fixed 6-bit DAC, VGA compatible

@@ -122,11 +122,8 @@ Machine& machine() {
   return *current;
 }
 
-const CardConfig& pc_card() { return machine().config; }
 uint16_t card_current_mode() { return machine().mode; }
-bool card_in_graphics() { return machine().kind != CardKind::TEXT; }
 uint8_t* card_vram() { return machine().vram.get(); }
-uint32_t card_vram_size() { return machine().vram_size; }
 uint32_t card_window_position() { return machine().window_pos; }
 
 void card_dac_entry(int index, uint8_t rgb[3]) {

@@ -62,7 +62,6 @@ CardConfig card_default_config();
 // Until one of these is called, the default card is installed on first use.
 void pc_install_card(const CardConfig& config);
 void pc_install_default_card();
-const CardConfig& pc_card();
 
 // BIOS mode numbers of the two standard VGA modes the programs set.
 inline constexpr uint16_t BIOS_MODE_TEXT = 0x03;
@@ -70,15 +69,12 @@ inline constexpr uint16_t BIOS_MODE_13H = 0x13;
 
 // The mode the card is in: a BIOS mode (0x03, 0x13) or a VBE mode number.
 uint16_t card_current_mode();
-// True while a graphics mode is set (anything but text mode).
-bool card_in_graphics();
 // The DAC's 6-bit entry i as red, green, blue.
 void card_dac_entry(int index, uint8_t rgb[3]);
 // Video memory as the card holds it, for tests and the scan-out. The first
 // 256 KiB double as the VGA's four planes, interleaved: plane p's byte at
 // offset o is vram[o * 4 + p].
 uint8_t* card_vram();
-uint32_t card_vram_size();
 // The position of window A last set through VBE 4F05h, in units of the
 // card's window granularity.
 uint32_t card_window_position();
