@@ -19,6 +19,10 @@ struct WatchLanding {
   bool last = false;     // it is the show's last frame: the song has reached its end position
 };
 
+// Display periods in one pass of the song and a second more: a target the
+// song never reaches (a loop back, a jump over it) stops a replay there.
+int64_t watch_replay_bound();
+
 // Pauses the playing module, restarts it at 0:0 and rewinds the show, then
 // draws frame after frame, stepping the kit one display period after each,
 // until the target is drawn, the show's last frame is, or one pass of the
