@@ -1,10 +1,10 @@
 // The seek pass and its checkpoints. Every state a frame reads is here: the
 // timeline and fade cursors, the scene and layer accumulators, the palette
 // in the DAC (the wipe modes leave it as it was) and the three frame buffers,
-// which some layer effects draw only in part. A checkpoint keeps the buffers
-// only when the frame after it was seen to read them: it is drawn twice, from
-// the true buffers and from cleared ones, and where both give the same state
-// the cleared ones stand in, so a landing is exact by construction.
+// which some layer effects draw only in part. A checkpoint keeps only the
+// buffers the frame after it was seen to read: that frame is drawn from the
+// true buffers and again with buffers cleared, and a cleared buffer stands in
+// only where both give the same state, so a landing is exact by construction.
 #include "show/seek.h"
 
 #include <chrono>
@@ -93,34 +93,39 @@ void vars_set(const ShowVars& v) {
   target_frame = main_frame;
 }
 
-void buffers_save(std::vector<uint8_t>& into) {
-  into.resize(BUFFER_BYTES);
-  std::memcpy(into.data(), main_frame, FRAME_BYTES);
-  std::memcpy(into.data() + FRAME_BYTES, spare_frame_a, FRAME_BYTES);
-  std::memcpy(into.data() + 2 * FRAME_BYTES, spare_frame_b, FRAME_BYTES);
+FrameBuffer* buffer(size_t i) {
+  FrameBuffer* const frames[3] = {main_frame, spare_frame_a, spare_frame_b};
+  return frames[i];
 }
 
-// Empty: cleared buffers.
-void buffers_set(const std::vector<uint8_t>& from) {
-  FrameBuffer* const frames[3] = {main_frame, spare_frame_a, spare_frame_b};
+void buffers_save(std::vector<uint8_t>& into) {
+  into.resize(BUFFER_BYTES);
+  for (size_t i = 0; i < 3; ++i) std::memcpy(into.data() + i * FRAME_BYTES, buffer(i), FRAME_BYTES);
+}
+
+// The buffers of `kept` (bit i for buffer i) from `from`, the others cleared.
+void buffers_set(const std::vector<uint8_t>& from, unsigned kept = 7) {
   for (size_t i = 0; i < 3; ++i) {
-    if (from.empty())
-      std::memset(frames[i], 0, FRAME_BYTES);
+    if ((kept >> i) & 1)
+      std::memcpy(buffer(i), from.data() + i * FRAME_BYTES, FRAME_BYTES);
     else
-      std::memcpy(frames[i], from.data() + i * FRAME_BYTES, FRAME_BYTES);
+      std::memset(buffer(i), 0, FRAME_BYTES);
   }
 }
 
 bool buffers_equal(const std::vector<uint8_t>& to) {
-  return std::memcmp(main_frame, to.data(), FRAME_BYTES) == 0 &&
-         std::memcmp(spare_frame_a, to.data() + FRAME_BYTES, FRAME_BYTES) == 0 &&
-         std::memcmp(spare_frame_b, to.data() + 2 * FRAME_BYTES, FRAME_BYTES) == 0;
+  for (size_t i = 0; i < 3; ++i)
+    if (std::memcmp(buffer(i), to.data() + i * FRAME_BYTES, FRAME_BYTES) != 0) return false;
+  return true;
 }
 
 struct Checkpoint {
   int64_t frame;  // the state before drawing it
   ShowVars vars;
-  std::vector<uint8_t> buffers;  // empty: cleared buffers give the same next frame
+  // The buffers of `kept` one after another; the others are cleared, which
+  // gives the same next frame.
+  unsigned kept;
+  std::vector<uint8_t> buffers;
 };
 
 struct Pass {
@@ -148,27 +153,45 @@ void draw(const SeekReading& r) {
   fade_apply();
 }
 
+// True when frame r drawn from `vars` and the buffers of `kept` (the others
+// cleared) leaves the state `after` and `after_buffers`.
+bool same_next_frame(const SeekReading& r, const ShowVars& vars, unsigned kept, const ShowVars& after) {
+  vars_set(vars);
+  buffers_set(pass.before, kept);
+  draw(r);
+  return same(vars_now(), after) && buffers_equal(pass.after);
+}
+
+// The checkpoint before frame r: the fewest buffers that give the same next
+// frame. Each buffer the frame is seen not to read alone is tried cleared,
+// and the set is checked as a whole, else every buffer is kept.
+Checkpoint checkpoint_at(int64_t k, const SeekReading& r) {
+  Checkpoint c{k, vars_now(), 0, {}};
+  buffers_save(pass.before);
+  draw(r);
+  const ShowVars after = vars_now();
+  buffers_save(pass.after);
+  if (!same_next_frame(r, c.vars, 0, after)) {
+    for (unsigned i = 0; i < 3; ++i)
+      if (!same_next_frame(r, c.vars, 7u & ~(1u << i), after)) c.kept |= 1u << i;
+    if (c.kept != 7 && !same_next_frame(r, c.vars, c.kept, after)) c.kept = 7;
+    for (size_t i = 0; i < 3; ++i)
+      if ((c.kept >> i) & 1)
+        c.buffers.insert(c.buffers.end(), pass.before.begin() + static_cast<std::ptrdiff_t>(i * FRAME_BYTES),
+                         pass.before.begin() + static_cast<std::ptrdiff_t>((i + 1) * FRAME_BYTES));
+  }
+  vars_set(after);
+  buffers_set(pass.after);
+  return c;
+}
+
 // Draws frame k of the pass and records the reading of frame k + 1; at a
 // checkpoint's frame, notes the state first.
 void pass_frame(int64_t k) {
   const SeekReading r = pass.readings[static_cast<size_t>(k)];
   if (k % SPACING == 0) {
-    const ShowVars vars = vars_now();
-    buffers_save(pass.before);
-    draw(r);
-    const ShowVars after = vars_now();
-    buffers_save(pass.after);
-    vars_set(vars);
-    buffers_set({});
-    draw(r);
-    Checkpoint c{k, vars, {}};
-    if (!same(vars_now(), after) || !buffers_equal(pass.after)) {
-      c.buffers = pass.before;
-      ++pass.full;
-    }
-    pass.checkpoints.push_back(std::move(c));
-    vars_set(after);
-    buffers_set(pass.after);
+    pass.checkpoints.push_back(checkpoint_at(k, r));
+    if (pass.checkpoints.back().kept) ++pass.full;
   } else {
     draw(r);
   }
@@ -264,7 +287,14 @@ void seek_land(int64_t frame) {
   if (i == 0 || !seek_can_land(frame)) return;
   const Checkpoint& c = pass.checkpoints[i - 1];
   vars_set(c.vars);
-  buffers_set(c.buffers);
+  for (size_t b = 0, at = 0; b < 3; ++b) {
+    if ((c.kept >> b) & 1) {
+      std::memcpy(buffer(b), c.buffers.data() + at, FRAME_BYTES);
+      at += FRAME_BYTES;
+    } else {
+      std::memset(buffer(b), 0, FRAME_BYTES);
+    }
+  }
   for (int64_t k = c.frame; k < frame; ++k) draw(pass.readings[static_cast<size_t>(k)]);
   const SeekReading& r = pass.readings[static_cast<size_t>(frame)];
   kit_tape_cue(kit_current_play(), frame);

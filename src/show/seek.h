@@ -19,7 +19,7 @@ struct SeekStats {
   bool done = false;        // the pass has reached the show's last frame (or its bound)
   int64_t last = -1;        // the show's last frame, once the pass has drawn it
   int64_t checkpoints = 0;  // states kept
-  int64_t full = 0;         // of which with the frame buffers (the next frame read them)
+  int64_t full = 0;         // of which with frame buffers (the next frame read them)
   int64_t bytes = 0;        // memory held: states, readings and the tape
 };
 
