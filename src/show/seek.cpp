@@ -52,41 +52,41 @@ bool same(const ShowVars& a, const ShowVars& b) {
          std::memcmp(a.palette, b.palette, sizeof a.palette) == 0;
 }
 
+// Copies every field between the show and v, in the direction asked for.
+template <bool SAVE>
+void transfer(ShowVars& v) {
+  const auto copy = [](auto& field, auto& global) {
+    if constexpr (SAVE)
+      field = global;
+    else
+      global = field;
+  };
+  copy(v.timeline_cursor, timeline_cursor);
+  copy(v.timeline_scene, timeline_scene);
+  copy(v.timeline_param, timeline_param);
+  copy(v.timeline_last_clock, timeline_last_clock);
+  copy(v.fade_cursor, fade_cursor);
+  copy(v.fade_start_clock, fade_start_clock);
+  copy(v.fade_level, fade_level);
+  copy(v.fade_mode, fade_mode);
+  copy(v.mask_wipe_time, mask_wipe_time);
+  copy(v.mask_wipe_level, mask_wipe_level);
+  copy(v.band_wipe_time, band_wipe_time);
+  copy(v.band_wipe_level, band_wipe_level);
+  copy(v.overlay_time, overlay_time);
+  for (int i = 0; i < LAYER_EFFECT_COUNT; ++i) copy(v.layer_time[i], layer_time[i]);
+}
+
 ShowVars vars_now() {
   ShowVars v{};
-  v.timeline_cursor = timeline_cursor;
-  v.timeline_scene = timeline_scene;
-  v.timeline_param = timeline_param;
-  v.timeline_last_clock = timeline_last_clock;
-  v.fade_cursor = fade_cursor;
-  v.fade_start_clock = fade_start_clock;
-  v.fade_level = fade_level;
-  v.fade_mode = fade_mode;
-  v.mask_wipe_time = mask_wipe_time;
-  v.mask_wipe_level = mask_wipe_level;
-  v.band_wipe_time = band_wipe_time;
-  v.band_wipe_level = band_wipe_level;
-  v.overlay_time = overlay_time;
-  std::memcpy(v.layer_time, layer_time, sizeof v.layer_time);
+  transfer<true>(v);
   for (int i = 0; i < 256; ++i) card_dac_entry(i, v.palette + 3 * i);
   return v;
 }
 
-void vars_set(const ShowVars& v) {
-  timeline_cursor = v.timeline_cursor;
-  timeline_scene = v.timeline_scene;
-  timeline_param = v.timeline_param;
-  timeline_last_clock = v.timeline_last_clock;
-  fade_cursor = v.fade_cursor;
-  fade_start_clock = v.fade_start_clock;
-  fade_level = v.fade_level;
-  fade_mode = v.fade_mode;
-  mask_wipe_time = v.mask_wipe_time;
-  mask_wipe_level = v.mask_wipe_level;
-  band_wipe_time = v.band_wipe_time;
-  band_wipe_level = v.band_wipe_level;
-  overlay_time = v.overlay_time;
-  std::memcpy(layer_time, v.layer_time, sizeof v.layer_time);
+void vars_set(const ShowVars& from) {
+  ShowVars v = from;
+  transfer<false>(v);
   // The show always writes the whole DAC from entry 0, which leaves the
   // DAC's index where this leaves it.
   vga_set_palette(v.palette, 0, 256);

@@ -110,7 +110,7 @@ KitStamp tape_stamp_at(int64_t end) {
 void render_from_tape(int16_t* out, int32_t n) {
   const int64_t have = tape.frames.load(std::memory_order_acquire) - kit.rendered;
   const int32_t m = have <= 0 ? 0 : have >= n ? n : static_cast<int32_t>(have);
-  std::memcpy(out, tape.pcm.get() + 2 * kit.rendered, 4 * static_cast<size_t>(m));
+  if (m > 0) std::memcpy(out, tape.pcm.get() + 2 * kit.rendered, 4 * static_cast<size_t>(m));
   if (m == n) return;
   if (have >= 0 && !tape.handed_over && tape.finished.load(std::memory_order_acquire)) {
     // The play's own instance stays with the tape, to be freed by the main flow.
@@ -136,9 +136,13 @@ void mix(int16_t* out, int32_t frames, int32_t queued) {
       kit_player_render(kit.playing->player, rate, n, out + 2 * done);
     const int64_t first = kit.rendered;
     kit.rendered += n;
-    const KitPlayStatus pos = taped && play_on_tape ? KitPlayStatus{tape_stamp_at(kit.rendered).order,
-                                                                    tape_stamp_at(kit.rendered).row}
-                                                    : kit_player_position(kit.playing->player);
+    KitPlayStatus pos;
+    if (taped && play_on_tape) {
+      const KitStamp s = tape_stamp_at(kit.rendered);
+      pos = KitPlayStatus{s.order, s.row};
+    } else {
+      pos = kit_player_position(kit.playing->player);
+    }
     kit_stamps_push(kit.stamps, KitStamp{kit.rendered, pos.order, pos.row});
     if (kit.observer) kit.observer(kit.observer_ctx, first, n, pos.order, pos.row);
     done += n;
