@@ -251,7 +251,7 @@ TEST(KvtoolOptions, WatchListsItsKeysInHelpAndPage) {
   ASSERT_NE(watch, nullptr);
   ASSERT_FALSE(watch->keys.empty());
   const std::string help = printed(tool_print_command_help, *watch);
-  const size_t keys_at = help.find("\nkeys while it runs:\n");
+  const size_t keys_at = help.find("\nKeys while it runs:\n");
   ASSERT_NE(keys_at, std::string::npos) << help;
   EXPECT_GT(keys_at, help.find("--paused")) << "after the options";
   char* buffer = nullptr;
@@ -271,7 +271,7 @@ TEST(KvtoolOptions, WatchListsItsKeysInHelpAndPage) {
     const std::string tag = std::string(".B ") + (key[0] == '.' ? "\\&" : "") + key;
     EXPECT_NE(page.find(tag + "\n" + found->help), std::string::npos) << key;
   }
-  EXPECT_EQ(printed(tool_print_command_help, SAMPLE).find("keys"), std::string::npos) << "none without keys";
+  EXPECT_EQ(printed(tool_print_command_help, SAMPLE).find("Keys while"), std::string::npos) << "none without keys";
 }
 
 // What someone adding a command or an option could get wrong, checked over

@@ -272,7 +272,7 @@ void tool_print_command_help(std::FILE* out, const ToolCommand& command) {
   if (command.keys.empty()) return;
   size_t key_width = 0;
   for (const ToolKey& k : command.keys) key_width = std::max(key_width, std::strlen(k.name));
-  std::fprintf(out, "\nkeys while it runs:\n");
+  std::fprintf(out, "\nKeys while it runs:\n");
   for (const ToolKey& k : command.keys)
     std::fprintf(out, "  %-*s %s\n", static_cast<int>(key_width) + 2, k.name, k.help);
 }
