@@ -211,6 +211,32 @@ TEST_F(Kit, RealTimeAdvancesWithTheAudioClock) {
   EXPECT_EQ(ticks.load(), after_stop);
 }
 
+// In real time the device's thread plays from the tape while this thread
+// records it on, and past its end takes the recording's own instance over:
+// the position heard keeps following the song from its start.
+TEST_F(Kit, RealTimePlaysFromTheTapeWhileItIsRecorded) {
+  const FixtureModule m = fixture_endless();  // 5292 frames (120 ms) per row
+  start(KitTime::REAL, 0, m);
+  const KitPlayHandle handle = kit_play_module(module);
+  kit_pause(handle, true);
+  kit_tape_begin(handle, 44100 / 2);
+  for (int n = 0; n < 10; ++n) ASSERT_TRUE(kit_tape_period(nullptr));
+  kit_tape_cue(handle, 0);
+  kit_pause(handle, false);
+  while (kit_tape_period(nullptr)) kit_idle(2);
+  kit_tape_finish();
+  for (int i = 0; i < 400 && kit_audio_frames_played() < 44100; ++i) kit_idle(5);
+  kit_pause(handle, true);
+  const int64_t played = kit_audio_frames_played();
+  const KitPlayStatus s = kit_get_play_status(handle);
+  ASSERT_GE(played, 44100) << "the device took no audio";
+  const int64_t frames_per_row = fixture_frames_per_row(m);
+  const int64_t step = s.order * m.rows + s.row;
+  EXPECT_GE(step, (played - 1) / frames_per_row);
+  EXPECT_LE(step, (played - 1 + KIT_CHUNK_FRAMES) / frames_per_row);
+  kit_stop_module(handle);
+}
+
 // A paused play stands still in virtual time; a step moves it one period as
 // an advance would, and a restart plays from the start of a row as a fresh
 // load does, the counters from 0.
