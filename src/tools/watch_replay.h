@@ -1,5 +1,6 @@
-// Seeking in the show: the music restarted and the show replayed from the
-// top in virtual time, frame by frame, until the frame asked for is drawn.
+// The watch's virtual-time runs: carrying the show on frame by frame from an
+// exact state (every landing draws its frame so), and for a target beyond
+// the seek pass, the music restarted and the show replayed from the top.
 #pragma once
 
 #include <cstdint>
