@@ -271,7 +271,8 @@ TEST(KvtoolOptions, WatchListsItsKeysInHelpAndPage) {
     const std::string tag = std::string(".B ") + (key[0] == '.' ? "\\&" : "") + key;
     EXPECT_NE(page.find(tag + "\n" + found->help), std::string::npos) << key;
   }
-  EXPECT_EQ(printed(tool_print_command_help, SAMPLE).find("Keys while"), std::string::npos) << "none without keys";
+  EXPECT_EQ(printed(tool_print_command_help, SAMPLE).find("Keys while"), std::string::npos)
+      << "none without keys";
 }
 
 // What someone adding a command or an option could get wrong, checked over
