@@ -18,11 +18,14 @@
 #include "platform/host/monitor.h"
 #include "platform/kit/kit.h"
 #include "show/clock.h"
+#include "show/fade.h"
 #include "show/music.h"
+#include "show/timeline.h"
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
 #include "support/png_read.h"
+#include "tools/hud_font.h"
 #include "tools/watch_session.h"
 
 namespace {
@@ -485,6 +488,49 @@ TEST(Watch, HoldsTheShowsLastFrame) {
   EXPECT_EQ(s[7].frame, 1) << "and plays";
   EXPECT_EQ(s[7].hash, all[1]);
   EXPECT_NE(run.result.out.find("C:\\TESSEL\\"), std::string::npos) << "the show shut down as korvane does";
+}
+
+// Every line the display can show fits the 640-pixel view, at the longest
+// the tables and counters make it (the closing titles' row at 10:00 once ran
+// past the edge); a line longer still is cut at the edge.
+TEST(WatchHud, EveryLineFitsTheView) {
+  WatchInfo info;
+  info.frame = 999999;  // hours of playing at 144 Hz
+  info.order = 255;
+  info.row = 255;
+  info.seconds = 9999.99;
+  info.clock = 999999;
+  info.fade_level = -255;
+  const WatchRate rates[] = {{144.0, false}, {70.0, true}, {59.94, false}};
+  for (int t = -1; t < TIMELINE_ROWS; ++t) {
+    for (int f = -1; f < FADE_TRACK_ROWS; ++f) {
+      info.timeline_row = t;
+      info.fade_row = f;
+      for (const WatchRate& rate : rates)
+        for (const std::string& line : watch_hud_lines(info, 999.9, 999.9, "seeking", rate))
+          ASSERT_LE(hud_text_width(line, 2) + 2 * 6, 640) << line;
+    }
+  }
+  // A line too long is cut: nothing is drawn in the last columns.
+  std::vector<uint8_t> rgb(640 * 40 * 3, 0);
+  watch_hud_draw(rgb.data(), 640, 40, {std::string(80, 'W')});
+  for (int y = 0; y < 40; ++y)
+    for (int x = 634; x < 640; ++x) EXPECT_EQ(rgb[(y * 640 + x) * 3], 0) << x << "," << y;
+}
+
+// The display rate the show is paced to, and whether it was assumed.
+TEST(WatchHud, RateSaysWhenSeventyHertzIsAssumed) {
+  host_configure(host_headless(144));
+  WatchRate rate = watch_rate_now();
+  EXPECT_NEAR(rate.hz, 144.0, 0.05);
+  EXPECT_FALSE(rate.fallback);
+  host_configure(host_headless(0));
+  rate = watch_rate_now();
+  EXPECT_NEAR(rate.hz, 70.0, 0.05);
+  EXPECT_TRUE(rate.fallback);
+  EXPECT_EQ(watch_hud_lines(WatchInfo{}, 70, 0, "", rate).back(),
+            "display 70 Hz (its own rate unknown: assumed)");
+  host_configure(HostConfig{});
 }
 
 }  // namespace
