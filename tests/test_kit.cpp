@@ -29,11 +29,13 @@ void count_tick() { ticks.fetch_add(1); }
 struct Sink {
   int64_t frames = 0;
   int64_t loud = 0;  // samples away from silence
+  std::vector<int16_t> kept;
 };
 void sink_audio(void* ctx, const int16_t* samples, int frames) {
   Sink& s = *static_cast<Sink*>(ctx);
   s.frames += frames;
   for (int i = 0; i < 2 * frames; ++i) s.loud += samples[i] != 0;
+  s.kept.insert(s.kept.end(), samples, samples + 2 * frames);
 }
 
 struct Change {
@@ -184,6 +186,32 @@ TEST_F(Kit, RealTimeAdvancesWithTheAudioClock) {
   EXPECT_EQ(ticks.load(), after_stop);
 }
 
+// In real time the device's thread plays from the tape while this thread
+// records it on, and past its end takes the recording's own instance over:
+// the position heard keeps following the song from its start.
+TEST_F(Kit, RealTimePlaysFromTheTapeWhileItIsRecorded) {
+  const FixtureModule m = fixture_endless();  // 5292 frames (120 ms) per row
+  start(KitTime::REAL, 0, m);
+  const KitPlayHandle handle = kit_play_module(module);
+  kit_pause(handle, true);
+  kit_tape_begin(handle, 44100 / 2);
+  for (int n = 0; n < 10; ++n) ASSERT_TRUE(kit_tape_period(nullptr));
+  kit_tape_cue(handle, 0);
+  kit_pause(handle, false);
+  while (kit_tape_period(nullptr)) kit_idle(2);
+  kit_tape_finish();
+  for (int i = 0; i < 400 && kit_audio_frames_played() < 44100; ++i) kit_idle(5);
+  kit_pause(handle, true);
+  const int64_t played = kit_audio_frames_played();
+  const KitPlayStatus s = kit_get_play_status(handle);
+  ASSERT_GE(played, 44100) << "the device took no audio";
+  const int64_t frames_per_row = fixture_frames_per_row(m);
+  const int64_t step = s.order * m.rows + s.row;
+  EXPECT_GE(step, (played - 1) / frames_per_row);
+  EXPECT_LE(step, (played - 1 + KIT_CHUNK_FRAMES) / frames_per_row);
+  kit_stop_module(handle);
+}
+
 // A paused play stands still in virtual time; a step moves it one period as
 // an advance would, and a restart plays from the start of a row as a fresh
 // load does, the counters from 0.
@@ -229,6 +257,55 @@ TEST_F(Kit, PauseStepAndRestartInVirtualTime) {
     ASSERT_EQ(kit_get_play_status(handle).order, order) << "period " << n;
     ASSERT_EQ(kit_get_play_status(handle).row, row) << "period " << n;
   }
+  kit_stop_module(handle);
+}
+
+// The tape records the song period by period with the positions a play
+// reports; a play cued from it goes on with the unbroken play's samples,
+// and past the tape's end the recording's own instance carries on seamlessly.
+TEST_F(Kit, TapeCuesContinueAnUnbrokenPlay) {
+  const FixtureModule m{4, 8, 6, 125, 1, 4};
+  start(KitTime::VIRTUAL, 144, m);
+  const KitPlayHandle handle = kit_play_module(module);
+  std::vector<KitPlayStatus> positions;
+  for (int n = 0; n < 40; ++n) {
+    kit_virtual_advance();
+    positions.push_back(kit_get_play_status(handle));
+  }
+  const std::vector<int16_t> unbroken = sink.kept;
+  ASSERT_EQ(unbroken.size(), 2 * static_cast<size_t>(kit_period_end_frame(40, 44100, sync)));
+
+  kit_pause(handle, true);
+  kit_tape_begin(handle, kit_period_end_frame(30, 44100, sync));
+  for (int n = 0; n < 30; ++n) {
+    KitPlayStatus pos{};
+    ASSERT_TRUE(kit_tape_period(&pos)) << n;
+    EXPECT_EQ(pos.order, positions[n].order) << "period " << n;
+    EXPECT_EQ(pos.row, positions[n].row) << "period " << n;
+  }
+  EXPECT_FALSE(kit_tape_period(nullptr)) << "full";
+  EXPECT_EQ(kit_tape_periods(), 30);
+  EXPECT_EQ(kit_tape_frames(), kit_period_end_frame(30, 44100, sync));
+  kit_tape_finish();
+
+  kit_tape_cue(handle, 20);
+  EXPECT_EQ(kit_display_periods(), 20);
+  EXPECT_EQ(kit_audio_frames_mixed(), kit_period_end_frame(20, 44100, sync));
+  EXPECT_EQ(kit_get_play_status(handle).row, positions[19].row);
+  sink.kept.clear();
+  ticks = 0;
+  kit_pause(handle, false);
+  for (int n = 20; n < 40; ++n) {
+    kit_virtual_advance();
+    EXPECT_EQ(kit_get_play_status(handle).order, positions[n].order) << "period " << n;
+    EXPECT_EQ(kit_get_play_status(handle).row, positions[n].row) << "period " << n;
+  }
+  EXPECT_EQ(ticks.load(), 20);
+  const size_t from = 2 * static_cast<size_t>(kit_period_end_frame(20, 44100, sync));
+  ASSERT_EQ(sink.kept.size(), unbroken.size() - from);
+  EXPECT_TRUE(
+      std::equal(sink.kept.begin(), sink.kept.end(), unbroken.begin() + static_cast<std::ptrdiff_t>(from)))
+      << "from the tape, then from the recording's instance past its end";
   kit_stop_module(handle);
 }
 

@@ -54,11 +54,11 @@ TEST_F(KvtoolBench, JsonHoldsTheFloorAndEveryPromisedRow) {
   EXPECT_EQ(json.rfind("{\"floor_us\": ", 0), 0u) << json;
   EXPECT_GT(number(json, "floor_us"), 0);
   EXPECT_GT(number(json, "peak_rss_mib"), 0);
-  const char* names[] = {"blit_copy",     "blit_add",        "blit_xor",        "blit_mul",
-                         "blit_shade",    "blit_invert",     "layer_effect0",   "layer_effect1",
-                         "layer_effect2", "layer_effect3",   "layer_effect4",   "layer_effect5",
-                         "layer_effect6", "scene_mask_wipe", "scene_band_wipe", "scene_title_overlay",
-                         "frame@0:32",    "seek@5:0",        "seek@10:63",      "scanout",
+  const char* names[] = {"blit_copy",     "blit_add",        "blit_xor",         "blit_mul",
+                         "blit_shade",    "blit_invert",     "layer_effect0",    "layer_effect1",
+                         "layer_effect2", "layer_effect3",   "layer_effect4",    "layer_effect5",
+                         "layer_effect6", "scene_mask_wipe", "scene_band_wipe",  "scene_title_overlay",
+                         "frame@0:32",    "seek@5:0@60Hz",   "seek@10:63@144Hz", "scanout",
                          "show@60fps",    "startup"};
   for (const char* name : names) {
     const std::string row = row_of(json, name);
@@ -85,9 +85,9 @@ TEST_F(KvtoolBench, RatiosDivideByTheFullPicturePassesMade) {
   EXPECT_GT(number(row_of(json, "scene_mask_wipe"), "passes"), 2.0);
   const std::string layer = row_of(json, "layer_effect0");
   EXPECT_GT(number(layer, "passes"), 1.0) << layer;
-  // A seek against its bound of a second.
-  const std::string seek = row_of(json, "seek@5:0");
-  EXPECT_NEAR(number(seek, "ratio"), number(seek, "us") / 1e6, 0.01 * number(seek, "ratio")) << seek;
+  // A seek against its bound of 100 ms.
+  const std::string seek = row_of(json, "seek@5:0@144Hz");
+  EXPECT_NEAR(number(seek, "ratio"), number(seek, "us") / 1e5, 0.01 * number(seek, "ratio")) << seek;
   EXPECT_DOUBLE_EQ(number(seek, "bound"), 1.0) << seek;
   // The whole show: frames rendered against their playing time at 60 fps.
   const std::string show = row_of(json, "show@60fps");

@@ -16,6 +16,7 @@
 
 #include "support/child.h"
 #include "tools/commands.h"
+#include "tools/tool_docs.h"
 
 namespace {
 
@@ -241,6 +242,37 @@ TEST(KvtoolOptions, HelpShowsTheSynopsisArgumentsOptionsAndRanges) {
                 "  --seconds N      a duration; N from 0.5 to 100\n"
                 "  --out FILE       a file\n"
                 "  --at ORDER:ROW   a position; each from 0 to 255\n");
+}
+
+// A command that reads keys while it runs lists them after its options, in
+// its help and on the manual page, from the same table.
+TEST(KvtoolOptions, WatchListsItsKeysInHelpAndPage) {
+  const ToolCommand* watch = tool_find_command("watch");
+  ASSERT_NE(watch, nullptr);
+  ASSERT_FALSE(watch->keys.empty());
+  const std::string help = printed(tool_print_command_help, *watch);
+  const size_t keys_at = help.find("\nKeys while it runs:\n");
+  ASSERT_NE(keys_at, std::string::npos) << help;
+  EXPECT_GT(keys_at, help.find("--paused")) << "after the options";
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&buffer, &size);
+  tool_print_man(f, "1", "2026-01-01");
+  std::fclose(f);
+  const std::string page(buffer, size);
+  std::free(buffer);
+  for (const char* key : {"Space", "Left, Right", "Up, Down", "Home", ". ,", "Tab", "F12", "Escape"}) {
+    const ToolKey* found = nullptr;
+    for (const ToolKey& k : watch->keys)
+      if (std::string(k.name) == key) found = &k;
+    ASSERT_NE(found, nullptr) << key;
+    EXPECT_NE(help.find(std::string("  ") + key + " "), std::string::npos) << key << " in\n" << help;
+    // A leading dot is escaped, or the line would be read as a request.
+    const std::string tag = std::string(".B ") + (key[0] == '.' ? "\\&" : "") + key;
+    EXPECT_NE(page.find(tag + "\n" + found->help), std::string::npos) << key;
+  }
+  EXPECT_EQ(printed(tool_print_command_help, SAMPLE).find("Keys while"), std::string::npos)
+      << "none without keys";
 }
 
 // What someone adding a command or an option could get wrong, checked over

@@ -27,3 +27,10 @@ void frame_clock_reset() {
   clock_accumulator = 0.0f;
   FrameClock.store(0, std::memory_order_release);
 }
+
+float frame_clock_accumulator() { return clock_accumulator; }
+
+void frame_clock_set(int32_t clock, float accumulator) {
+  clock_accumulator = accumulator;
+  FrameClock.store(clock, std::memory_order_release);
+}

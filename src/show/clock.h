@@ -28,3 +28,9 @@ void frame_clock_tick();
 // The clock and its accumulator back to 0, as before the music started; only
 // while the callback cannot run (the kit stopped or paused).
 void frame_clock_reset();
+
+// The clock's accumulator as frame_clock_tick keeps it, and both set at once
+// to a state an earlier run had (a seek's landing); only while the callback
+// cannot run.
+float frame_clock_accumulator();
+void frame_clock_set(int32_t clock, float accumulator);

@@ -18,9 +18,11 @@
 #include "effects/scenes.h"
 #include "platform/host/console.h"
 #include "platform/host/host.h"
+#include "platform/kit/kit.h"
 #include "show/entry.h"
 #include "show/fade.h"
 #include "show/music.h"
+#include "show/seek.h"
 #include "show/show.h"
 #include "show/timeline.h"
 #include "tools/bench_child.h"
@@ -241,7 +243,8 @@ bool bench_frames(BenchReport& report, double budget_ms) {
 // Spread over the song, the last one just before the end.
 constexpr FrameProbe SEEK_PROBES[] = {{1, 0}, {3, 32}, {5, 0}, {7, 16}, {9, 48}, {10, 63}};
 constexpr int SEEK_COUNT = static_cast<int>(sizeof SEEK_PROBES / sizeof SEEK_PROBES[0]);
-constexpr double SEEK_BOUND_US = 1e6;
+constexpr int SEEK_RATES[] = {60, 144};
+constexpr double SEEK_BOUND_US = 1e5;
 
 struct SeekResult {
   double us;
@@ -251,46 +254,70 @@ struct SeekResult {
 };
 
 struct SeeksShared {
+  int hz;
   int runs;
+  double pass_us;
+  SeekStats stats;
   SeekResult seeks[SEEK_COUNT];
 };
 
-// kvtool watch's seek: the music restarted and the show replayed from the
-// top in virtual time until the first frame at the position is drawn.
+// kvtool watch's seek once its seek pass is through: the nearest state kept
+// put back, the frames since drawn, the frame itself drawn and the kit stepped.
 void seeks_child(void* ctx) {
   SeeksShared& s = *static_cast<SeeksShared*>(ctx);
-  host_configure(headless(nullptr, nullptr));
+  host_configure(host_headless(s.hz));
   show_start_up();
+  const double t0 = bench_clock_us();
+  seek_begin(watch_replay_bound());
+  while (!seek_pass_run(1000)) {
+  }
+  s.pass_us = bench_clock_us() - t0;
+  s.stats = seek_stats();
+  kit_pause(kit_current_play(), true);
+  // From one probe to the next and back: every landing starts elsewhere.
   for (int i = 0; i < SEEK_COUNT; ++i) {
-    WatchTarget target;
-    target.order = SEEK_PROBES[i].order;
-    target.row = SEEK_PROBES[i].row;
     std::vector<double> times;
     WatchLanding landing;
     for (int run = 0; run < s.runs; ++run) {
-      const double t0 = bench_clock_us();
-      landing = watch_replay(target, nullptr, nullptr);
-      times.push_back(bench_clock_us() - t0);
+      const double t1 = bench_clock_us();
+      WatchTarget target;
+      target.by_frame = true;
+      target.frame = seek_frame_at(SEEK_PROBES[i].order, SEEK_PROBES[i].row);
+      if (target.frame < 0) target.frame = s.stats.last;
+      seek_land(target.frame);
+      landing = watch_carry_on(target, target.frame, nullptr, nullptr);
+      times.push_back(bench_clock_us() - t1);
+      seek_land(0);
     }
     std::sort(times.begin(), times.end());
-    s.seeks[i] = SeekResult{times[times.size() / 2], s.runs, landing.frame, landing.reached};
+    s.seeks[i] = SeekResult{times[times.size() / 2], s.runs, landing.frame,
+                            landing.reached && seek_frame_at(SEEK_PROBES[i].order, SEEK_PROBES[i].row) >= 0};
   }
+  seek_end();
   show_shut_down();
 }
 
 bool bench_seeks(BenchReport& report, double budget_ms) {
   auto* shared = static_cast<SeeksShared*>(bench_shared(sizeof(SeeksShared)));
-  shared->runs = budget_ms < 100 ? 1 : 5;
-  if (!report_failure("the run of seeks", bench_in_child(seeks_child, shared))) return false;
-  for (int i = 0; i < SEEK_COUNT; ++i) {
-    const SeekResult& r = shared->seeks[i];
-    char name[32];
-    std::snprintf(name, sizeof name, "seek@%d:%d", SEEK_PROBES[i].order, SEEK_PROBES[i].row);
-    char note[128];
-    std::snprintf(note, sizeof note, "ratio to 1 s; replays frames 0 to %lld%s",
-                  static_cast<long long>(r.frame), r.reached ? "" : " (the show ended first)");
-    report.rows.push_back(
-        BenchRow{name, r.us, std::nan(""), std::nan(""), r.us / SEEK_BOUND_US, 1.0, r.samples, note, "", 0});
+  for (const int hz : SEEK_RATES) {
+    *shared = SeeksShared{};
+    shared->hz = hz;
+    shared->runs = budget_ms < 100 ? 3 : 15;
+    if (!report_failure("the run of seeks", bench_in_child(seeks_child, shared))) return false;
+    for (int i = 0; i < SEEK_COUNT; ++i) {
+      const SeekResult& r = shared->seeks[i];
+      char name[40];
+      std::snprintf(name, sizeof name, "seek@%d:%d@%dHz", SEEK_PROBES[i].order, SEEK_PROBES[i].row, hz);
+      char note[200];
+      std::snprintf(
+          note, sizeof note,
+          "ratio to 100 ms; lands on frame %lld%s; pass %.2f s, %lld states (%lld with buffers), %.1f MiB",
+          static_cast<long long>(r.frame), r.reached ? "" : " (the show ended first)", shared->pass_us / 1e6,
+          static_cast<long long>(shared->stats.checkpoints), static_cast<long long>(shared->stats.full),
+          static_cast<double>(shared->stats.bytes) / (1024.0 * 1024.0));
+      report.rows.push_back(BenchRow{name, r.us, std::nan(""), std::nan(""), r.us / SEEK_BOUND_US, 1.0,
+                                     r.samples, note, "", 0});
+    }
   }
   return true;
 }

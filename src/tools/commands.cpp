@@ -91,6 +91,17 @@ constexpr ToolOption WATCH_OPTIONS[] = {
     {"--paused", nullptr, "open paused", FLAG},
 };
 
+constexpr ToolKey WATCH_KEYS[] = {
+    {"Space", "pause or resume; at the end, play again from the start"},
+    {"Left, Right", "one order position back or forward"},
+    {"Up, Down", "16 rows back or forward"},
+    {"Home", "back to the first frame"},
+    {". ,", "paused or at the end: one frame forward or back (back holds the show)"},
+    {"Tab", "show or hide the heads-up display"},
+    {"F12", "save the screen as korvane_NNNN.png"},
+    {"Escape", "quit"},
+};
+
 constexpr ToolCommand COMMANDS[] = {
     {"alt",
      "play a 320x200 true-colour animation through an alternative output mode picked from the menu (or write "
@@ -147,7 +158,8 @@ constexpr ToolCommand COMMANDS[] = {
      "play the show in a window with keys to pause, seek, step, show a heads-up display and save the screen",
      {},
      WATCH_OPTIONS,
-     cmd_watch},
+     cmd_watch,
+     WATCH_KEYS},
 };
 
 }  // namespace

@@ -269,6 +269,12 @@ void tool_print_command_help(std::FILE* out, const ToolCommand& command) {
   for (const ToolArgument& a : command.args) std::fprintf(out, "  %-*s %s\n", column, a.name, a.help);
   for (const ToolOption& o : command.options)
     std::fprintf(out, "  %-*s %s\n", column, tool_option_column(o).c_str(), tool_option_help(o).c_str());
+  if (command.keys.empty()) return;
+  size_t key_width = 0;
+  for (const ToolKey& k : command.keys) key_width = std::max(key_width, std::strlen(k.name));
+  std::fprintf(out, "\nKeys while it runs:\n");
+  for (const ToolKey& k : command.keys)
+    std::fprintf(out, "  %-*s %s\n", static_cast<int>(key_width) + 2, k.name, k.help);
 }
 
 void tool_print_help(std::FILE* out) {

@@ -41,12 +41,19 @@ struct ToolArgument {
 
 struct ToolArgs;
 
+// A key a command reads while it runs, for its help and page.
+struct ToolKey {
+  const char* name;
+  const char* help;
+};
+
 struct ToolCommand {
   const char* name;
   const char* summary;  // one line
   std::span<const ToolArgument> args;
   std::span<const ToolOption> options;
   int (*run)(const ToolArgs& args);  // the exit status
+  std::span<const ToolKey> keys = {};
 };
 
 // What one option was given as.

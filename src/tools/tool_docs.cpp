@@ -45,6 +45,10 @@ void print_command(std::FILE* out, const ToolCommand& command) {
     print_option_tag(out, o);
     std::fprintf(out, "%s\n", roff(tool_option_help(o), false).c_str());
   }
+  if (command.keys.empty()) return;
+  std::fprintf(out, ".PP\nKeys while it runs:\n");
+  for (const ToolKey& k : command.keys)
+    std::fprintf(out, ".TP\n.B %s\n%s\n", roff(k.name, true).c_str(), roff(k.help, false).c_str());
 }
 
 // What the completion offers for a value or an argument, by its placeholder.

@@ -27,9 +27,9 @@ std::string layers_of(const TimelineEntry& e) {
   char text[48];
   const auto effect = [](int32_t flags) { return (flags & LAYER_SELECT_MASK) % LAYER_EFFECT_COUNT; };
   if (e.scene == layer_effect1)
-    std::snprintf(text, sizeof text, "layer 1");
+    std::snprintf(text, sizeof text, "(1)");
   else
-    std::snprintf(text, sizeof text, "layers %d, %d", effect(e.parameter), effect(e.parameter + 1));
+    std::snprintf(text, sizeof text, "(%d+%d)", effect(e.parameter), effect(e.parameter + 1));
   return text;
 }
 
@@ -58,8 +58,16 @@ std::string watch_position_text(int32_t order, int32_t row) {
   return text;
 }
 
+WatchRate watch_rate_now() {
+  WatchRate rate;
+  rate.hz = static_cast<double>(KIT_TIMER_HZ) / kit_get_display_sync();
+  const double reported = kit_display_hz_reported();
+  rate.fallback = !(reported > 0 && reported <= KIT_TIMER_HZ);
+  return rate;
+}
+
 std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, double latency_ms,
-                                         const char* state) {
+                                         const char* state, const WatchRate& rate) {
   std::vector<std::string> lines;
   char text[160];
   std::snprintf(text, sizeof text, "%s  frame %lld  %.2f s  FrameClock %d",
@@ -68,7 +76,7 @@ std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, doub
   lines.push_back(text);
   if (info.timeline_row >= 0 && info.timeline_row < TIMELINE_ROWS) {
     const TimelineEntry& e = timeline[info.timeline_row];
-    std::snprintf(text, sizeof text, "timeline %d at %s: %s 0x%02X, %s", info.timeline_row,
+    std::snprintf(text, sizeof text, "timeline %d at %s: %s 0x%02X %s", info.timeline_row,
                   watch_position_text(e.position, e.row).c_str(), show_scene_name(e.scene),
                   static_cast<unsigned>(e.parameter & 0xFF), layers_of(e).c_str());
   } else {
@@ -87,10 +95,20 @@ std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, doub
   std::snprintf(text, sizeof text, "%.1f fps  audio latency %.1f ms%s%s", fps, latency_ms,
                 state && *state ? "  " : "", state ? state : "");
   lines.push_back(text);
+  std::snprintf(text, sizeof text, "display %.4g Hz%s", rate.hz,
+                rate.fallback ? " (its own rate unknown: assumed)" : "");
+  lines.push_back(text);
   return lines;
 }
 
-void watch_hud_draw(uint8_t* rgb, int width, int height, const std::vector<std::string>& lines) {
+void watch_hud_draw(uint8_t* rgb, int width, int height, const std::vector<std::string>& in) {
+  const size_t fits = static_cast<size_t>(std::max(1, (width - 2 * HUD_MARGIN) / (HUD_ADVANCE * HUD_SCALE)));
+  std::vector<std::string> lines = in;
+  for (std::string& line : lines) {
+    if (line.size() <= fits) continue;
+    line.resize(fits);
+    line.back() = '>';
+  }
   int text_width = 0;
   for (const std::string& line : lines) text_width = std::max(text_width, hud_text_width(line, HUD_SCALE));
   const int box_w = text_width + 2 * HUD_MARGIN;

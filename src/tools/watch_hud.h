@@ -23,11 +23,21 @@ WatchInfo watch_info_now();
 // "05:20", as the title and the display write a song position.
 std::string watch_position_text(int32_t order, int32_t row);
 
+// The display rate the show is paced to, and whether it is the 70 Hz taken
+// when the display's own rate could not be known.
+struct WatchRate {
+  double hz = 0;
+  bool fallback = false;
+};
+WatchRate watch_rate_now();
+
 // The display's lines: position, frame, time and clock; the timeline row
 // (scene, parameter, layer effects); the fade row (level, mode); the frame
-// rate shown, the audio latency and the state ("paused", "end" or empty).
+// rate shown, the audio latency and the state ("paused", "end", "seeking"
+// or empty); the display rate.
 std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, double latency_ms,
-                                         const char* state);
+                                         const char* state, const WatchRate& rate);
 
-// The lines over a shaded box in the top-left corner of an RGB view.
+// The lines over a shaded box in the top-left corner of an RGB view; a line
+// too long for the view is cut short, its last character a '>'.
 void watch_hud_draw(uint8_t* rgb, int width, int height, const std::vector<std::string>& lines);

@@ -10,11 +10,9 @@
 #include "show/music.h"
 #include "tools/render_session.h"
 
-namespace {
-
-// Display periods in one pass of the song and a second more: a target the
-// song never reaches (a loop back, a jump over it) stops the replay there.
-int64_t replay_bound(KitPlayHandle play) {
+int64_t watch_replay_bound() {
+  const KitPlayHandle play = kit_current_play();
+  if (play == 0) return 0;
   double seconds = kit_play_info(play).duration_seconds;
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
   seconds = std::min(seconds, 3600.0) + 1;
@@ -22,13 +20,11 @@ int64_t replay_bound(KitPlayHandle play) {
   return static_cast<int64_t>(std::ceil(seconds * hz));
 }
 
-}  // namespace
-
 WatchLanding watch_carry_on(const WatchTarget& target, int64_t next,
                             void (*on_drawn)(void* ctx, int64_t frame), void* ctx) {
   const KitPlayHandle play = kit_current_play();
   kit_pause(play, true);
-  const int64_t bound = replay_bound(play);
+  const int64_t bound = watch_replay_bound();
   WatchLanding landing;
   for (int64_t k = next;; ++k) {
     show_frame();

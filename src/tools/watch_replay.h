@@ -1,5 +1,6 @@
-// Seeking in the show: the music restarted and the show replayed from the
-// top in virtual time, frame by frame, until the frame asked for is drawn.
+// The watch's virtual-time runs: carrying the show on frame by frame from an
+// exact state (every landing draws its frame so), and for a target beyond
+// the seek pass, the music restarted and the show replayed from the top.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ struct WatchLanding {
   bool reached = false;  // it is the target (else the show or the song ended first)
   bool last = false;     // it is the show's last frame: the song has reached its end position
 };
+
+// Display periods in one pass of the song and a second more: a target the
+// song never reaches (a loop back, a jump over it) stops a replay there.
+int64_t watch_replay_bound();
 
 // Pauses the playing module, restarts it at 0:0 and rewinds the show, then
 // draws frame after frame, stepping the kit one display period after each,

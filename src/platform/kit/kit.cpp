@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -50,8 +51,28 @@ struct KitState {
   void* observer_ctx = nullptr;
 };
 
+// The recording ahead (see kit_tape_begin). The main flow writes the sound
+// and stamps past the published counts and then publishes them; the thread
+// that renders reads only below the counts, so neither waits.
+struct KitTape {
+  KitPlayer* recorder = nullptr;  // the main flow's until finished, then the render thread's
+  std::unique_ptr<int16_t[]> pcm;
+  int64_t capacity = 0;  // frames
+  std::unique_ptr<KitStamp[]> stamps;
+  int64_t stamp_capacity = 0;
+  int64_t periods = 0;  // main flow only
+  std::atomic<int64_t> frames{0};
+  std::atomic<int64_t> stamp_count{0};
+  std::atomic<bool> finished{false};
+  KitStamp start{0, 0, 0};
+  bool handed_over = false;  // render thread: the recorder now plays the module
+};
+
 KitState kit;
 KitHost host;
+KitTape tape;
+// Render thread: the play takes its sound from the tape (set while the device is stopped).
+bool play_on_tape = false;
 std::atomic<void (*)()> display_callback{nullptr};
 std::atomic<int32_t> period_ticks{KIT_TIMER_HZ / 70};
 // What the main flow reads: the heard position as (order << 32 | row), and
@@ -67,16 +88,61 @@ void publish_position(int32_t order, int32_t row) {
   published_position.store(packed, std::memory_order_release);
 }
 
+// The stamp of the tape's chunk that holds frame `end` - 1 (the start
+// position for 0), as the recording noted it.
+KitStamp tape_stamp_at(int64_t end) {
+  const int64_t count = tape.stamp_count.load(std::memory_order_acquire);
+  if (end <= 0 || count == 0) return tape.start;
+  int64_t lo = 0, hi = count - 1;
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (tape.stamps[mid].end_frame >= end)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return tape.stamps[lo];
+}
+
+// n frames of the play from kit.rendered on: from the tape while it holds
+// them; past its end the finished recording's own module instance goes on
+// from exactly there (once), and otherwise silence keeps the time.
+void render_from_tape(int16_t* out, int32_t n) {
+  const int64_t have = tape.frames.load(std::memory_order_acquire) - kit.rendered;
+  const int32_t m = have <= 0 ? 0 : have >= n ? n : static_cast<int32_t>(have);
+  if (m > 0) std::memcpy(out, tape.pcm.get() + 2 * kit.rendered, 4 * static_cast<size_t>(m));
+  if (m == n) return;
+  if (have >= 0 && !tape.handed_over && tape.finished.load(std::memory_order_acquire)) {
+    // The play's own instance stays with the tape, to be freed by the main flow.
+    std::swap(kit.playing->player, tape.recorder);
+    tape.handed_over = true;
+    play_on_tape = false;
+    kit_player_render(kit.playing->player, kit.settings.mix_rate, n - m, out + 2 * m);
+    return;
+  }
+  std::memset(out + 2 * m, 0, 4 * static_cast<size_t>(n - m));
+}
+
 // Mixes `frames` frames in chunks, stamping each, and publishes the position
 // of the last frame heard (`queued` frames are still ahead of the listener).
 void mix(int16_t* out, int32_t frames, int32_t queued) {
   const int32_t rate = kit.settings.mix_rate;
   for (int32_t done = 0; done < frames;) {
     const int32_t n = frames - done < KIT_CHUNK_FRAMES ? frames - done : KIT_CHUNK_FRAMES;
-    kit_player_render(kit.playing->player, rate, n, out + 2 * done);
+    const bool taped = play_on_tape;
+    if (taped)
+      render_from_tape(out + 2 * done, n);
+    else
+      kit_player_render(kit.playing->player, rate, n, out + 2 * done);
     const int64_t first = kit.rendered;
     kit.rendered += n;
-    const KitPlayStatus pos = kit_player_position(kit.playing->player);
+    KitPlayStatus pos;
+    if (taped && play_on_tape) {
+      const KitStamp s = tape_stamp_at(kit.rendered);
+      pos = KitPlayStatus{s.order, s.row};
+    } else {
+      pos = kit_player_position(kit.playing->player);
+    }
     kit_stamps_push(kit.stamps, KitStamp{kit.rendered, pos.order, pos.row});
     if (kit.observer) kit.observer(kit.observer_ctx, first, n, pos.order, pos.row);
     done += n;
@@ -188,6 +254,8 @@ bool read_whole_file(const char* path, std::vector<uint8_t>& bytes, std::string&
 }
 
 void kit_set_host(const KitHost& h) { host = h; }
+
+double kit_display_hz_reported() { return host.display_hz ? host.display_hz() : 0; }
 
 void kit_set_defaults() { kit.settings = KitSettings{}; }
 
@@ -310,6 +378,7 @@ void kit_restart(KitPlayHandle handle, int32_t order, int32_t row) {
   if (!kit.paused) stop_device();
   kit_player_free(module->player);
   module->player = fresh;
+  play_on_tape = false;
   start_counting(fresh);
   if (!kit.paused) start_device();
 }
@@ -359,6 +428,16 @@ void kit_close() {
     delete m;
   }
   kit.modules.clear();
+  kit_player_free(tape.recorder);
+  tape.recorder = nullptr;
+  tape.pcm.reset();
+  tape.stamps.reset();
+  tape.capacity = tape.stamp_capacity = tape.periods = 0;
+  tape.frames.store(0);
+  tape.stamp_count.store(0);
+  tape.finished.store(false);
+  tape.handed_over = false;
+  play_on_tape = false;
   display_callback.store(nullptr);
   kit.device = KIT_DEVICE_NONE;
   kit.initialised = false;
@@ -383,3 +462,83 @@ void kit_set_chunk_observer(KitChunkObserver observer, void* ctx) {
 }
 
 void kit_idle(int32_t milliseconds) { audio_sleep_ms(milliseconds); }
+
+void kit_tape_begin(KitPlayHandle handle, int64_t max_frames) {
+  need_play(handle);
+  if (!kit.paused && kit.device != KIT_DEVICE_VIRTUAL) kit_error("a play must be paused to be taped");
+  std::string why;
+  KitPlayer* recorder = kit_player_load(kit.playing->bytes.data(), kit.playing->bytes.size(), &why);
+  if (!recorder) kit_error(("module reload failed (" + why + ")").c_str());
+  kit_player_free(tape.recorder);
+  play_on_tape = false;
+  tape.recorder = recorder;
+  tape.capacity = max_frames > 0 ? max_frames : 0;
+  // Chunks never span two periods and periods hold one frame at least.
+  tape.stamp_capacity = tape.capacity / KIT_CHUNK_FRAMES + tape.capacity / 8 + 2;
+  try {
+    // Left uninitialised: the pages are taken only as the recording reaches them.
+    tape.pcm.reset(new int16_t[2 * static_cast<size_t>(tape.capacity) + 2]);
+    tape.stamps.reset(new KitStamp[static_cast<size_t>(tape.stamp_capacity)]);
+  } catch (const std::bad_alloc&) {
+    kit_error("out of memory for the tape");
+  }
+  tape.periods = 0;
+  tape.frames.store(0, std::memory_order_release);
+  tape.stamp_count.store(0, std::memory_order_release);
+  tape.finished.store(false, std::memory_order_release);
+  tape.handed_over = false;
+  const KitPlayStatus start = kit_player_position(recorder);
+  tape.start = KitStamp{0, start.order, start.row};
+}
+
+bool kit_tape_period(KitPlayStatus* pos) {
+  if (!tape.recorder || tape.finished.load(std::memory_order_relaxed)) return false;
+  const int32_t rate = kit.settings.mix_rate;
+  const int32_t ticks = period_ticks.load(std::memory_order_relaxed);
+  const int64_t at = tape.frames.load(std::memory_order_relaxed);
+  const int64_t end = kit_period_end_frame(tape.periods + 1, rate, ticks);
+  int64_t stamps = tape.stamp_count.load(std::memory_order_relaxed);
+  const int64_t chunks = (end - at + KIT_CHUNK_FRAMES - 1) / KIT_CHUNK_FRAMES;
+  if (end > tape.capacity || stamps + chunks > tape.stamp_capacity) return false;
+  // The chunks a virtual-time play mixes for this period, so that the
+  // positions match it stamp for stamp.
+  for (int64_t done = at; done < end;) {
+    const auto n = static_cast<int32_t>(end - done < KIT_CHUNK_FRAMES ? end - done : KIT_CHUNK_FRAMES);
+    kit_player_render(tape.recorder, rate, n, tape.pcm.get() + 2 * done);
+    done += n;
+    const KitPlayStatus p = kit_player_position(tape.recorder);
+    tape.stamps[stamps++] = KitStamp{done, p.order, p.row};
+  }
+  tape.stamp_count.store(stamps, std::memory_order_release);
+  tape.frames.store(end, std::memory_order_release);
+  ++tape.periods;
+  const KitStamp last = tape_stamp_at(end);
+  if (pos) *pos = KitPlayStatus{last.order, last.row};
+  return true;
+}
+
+int64_t kit_tape_periods() { return tape.periods; }
+
+int64_t kit_tape_frames() { return tape.frames.load(std::memory_order_acquire); }
+
+void kit_tape_finish() { tape.finished.store(true, std::memory_order_release); }
+
+void kit_tape_cue(KitPlayHandle handle, int64_t periods) {
+  need_play(handle);
+  if (!kit.paused) kit_error("a play must be paused to be cued");
+  if (periods < 0 || periods > tape.periods) kit_error("no such period on the tape");
+  const int64_t at = kit_period_end_frame(periods, kit.settings.mix_rate, period_ticks.load());
+  play_on_tape = true;
+  kit.rendered = at;
+  kit.fired = periods;
+  const KitStamp now = tape_stamp_at(at);
+  kit_stamps_reset(kit.stamps, now.order, now.row);
+  publish_position(now.order, now.row);
+  frames_mixed.store(at);
+  frames_heard.store(at);
+  periods_fired.store(periods);
+}
+
+int64_t kit_tape_bytes() {
+  return kit_tape_frames() * 4 + tape.stamp_count.load(std::memory_order_acquire) * int64_t{sizeof(KitStamp)};
+}

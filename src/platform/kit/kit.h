@@ -50,6 +50,8 @@ struct KitHost {
   double (*display_hz)() = nullptr;
 };
 void kit_set_host(const KitHost& host);
+// The display rate the host reports now; 0 when it cannot tell.
+double kit_display_hz_reported();
 
 // Every failure below ends here: the kit closes itself, prints
 // "MIDAS Error: <message>" on standard error and exits with status 255.
@@ -138,6 +140,35 @@ int64_t kit_audio_frames_played();
 // the audio thread.
 using KitChunkObserver = void (*)(void* ctx, int64_t first_frame, int32_t frames, int32_t order, int32_t row);
 void kit_set_chunk_observer(KitChunkObserver observer, void* ctx);
+
+// The tape: the playing module recorded ahead on the calling thread, one
+// display period at a time exactly as a virtual-time play mixes them, into
+// memory the audio thread can read while the recording grows. A paused play
+// can then be cued to any display period the tape holds and continues from
+// it with the very samples an unbroken play has there, without replaying the
+// music; the recording's own module instance carries on past the tape's end
+// once the recording is finished. A second instance of the module renders
+// it, so the play keeps sounding meanwhile.
+
+// Starts a recording from 0:0 of at most `max_frames` audio frames (the
+// memory is reserved now and filled as the recording goes). Any earlier
+// tape is dropped. The play must be paused or in virtual time.
+void kit_tape_begin(KitPlayHandle handle, int64_t max_frames);
+// Records the next display period; false (and nothing recorded) when it
+// would not fit. *pos gets the song position at its end.
+bool kit_tape_period(KitPlayStatus* pos);
+// Display periods and audio frames recorded.
+int64_t kit_tape_periods();
+int64_t kit_tape_frames();
+// Ends the recording: the audio thread may take over its module instance
+// when a play cued from the tape runs past the tape's end.
+void kit_tape_finish();
+// The paused play continues from the tape as an unbroken play stands after
+// `periods` display periods (at most kit_tape_periods()): counters, stamps,
+// position and the samples that follow.
+void kit_tape_cue(KitPlayHandle handle, int64_t periods);
+// Bytes the tape holds (sound and stamps).
+int64_t kit_tape_bytes();
 
 // Lets the calling thread wait while the audio plays on.
 void kit_idle(int32_t milliseconds);
