@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/process_exit.h"
+#include "platform/base/process_exit.h"
 
 FrameBuffer* main_frame = nullptr;
 FrameBuffer* spare_frame_a = nullptr;

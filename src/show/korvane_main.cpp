@@ -16,6 +16,8 @@ int main() {
   // F12 saves the screen where the show was started, wherever its data is.
   HostConfig config;
   std::error_code ec;
+  // A folder deleted since cannot be named: "" makes F12 refuse to save
+  // rather than put the picture in the data folder.
   const std::string started_in = std::filesystem::current_path(ec).string();
   config.screenshot_dir = started_in.c_str();
   // Started outside a data folder, the installed show plays its own data;

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/render_file.h"
+#include "platform/base/files.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool still_running(RenderPipe& p) {
   if (r == 0) return true;
   if (r == p.pid) {
     p.pid = -1;
-    render_file_track_writer(0);
+    out_file_track_writer(0);
     if (WIFEXITED(status))
       return fail(p, "ffmpeg stopped early with status " + std::to_string(WEXITSTATUS(status)));
     return fail(p, "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)));
@@ -141,7 +141,7 @@ bool render_pipe_start(RenderPipe& p, const std::string& program, const std::vec
     return fail(p, std::string("can't start ") + program + ": " + std::strerror(errno));
   }
   p.pid = pid;
-  render_file_track_writer(pid);
+  out_file_track_writer(pid);
   p.video = video[1];
   p.audio = audio[1];
   fcntl(p.video, F_SETFL, fcntl(p.video, F_GETFL) | O_NONBLOCK);
@@ -178,7 +178,7 @@ bool render_pipe_finish(RenderPipe& p) {
     }
   }
   p.pid = -1;
-  render_file_track_writer(0);
+  out_file_track_writer(0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return fail(p, "can't run ffmpeg");
   if (WIFEXITED(status)) return fail(p, "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status)));
@@ -193,7 +193,7 @@ void render_pipe_abort(RenderPipe& p) {
   while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
   }
   p.pid = -1;
-  render_file_track_writer(0);
+  out_file_track_writer(0);
 }
 
 std::vector<std::string> render_pipe_args(const std::string& output, const std::string& container, int width,

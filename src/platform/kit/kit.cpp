@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/process_exit.h"
+#include "platform/base/files.h"
+#include "platform/base/process_exit.h"
 #include "platform/kit/audio_output.h"
 #include "platform/kit/kit_player.h"
 #include "platform/kit/kit_stamps.h"
@@ -157,26 +158,6 @@ void start_counting(KitPlayer* player) {
   periods_fired.store(0);
 }
 
-// Reads a whole file; false with a message when it cannot.
-bool read_whole_file(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  const int read_errno = errno;
-  std::fclose(f);
-  if (failed) {
-    why = std::strerror(read_errno);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 [[noreturn]] void kit_error(const char* message) {
@@ -223,7 +204,7 @@ KitModule* kit_load_module(const char* path) {
   std::vector<uint8_t> bytes;
   std::string why;
   try {
-    if (!read_whole_file(name.c_str(), bytes, why))
+    if (!in_file_read(name, KIT_MAX_MODULE_BYTES, &bytes, &why))
       kit_error((name + ": unable to open file (" + why + ")").c_str());
   } catch (const std::bad_alloc&) {
     kit_error((name + ": out of memory").c_str());
