@@ -39,6 +39,16 @@ std::string render_png_name(const RenderPngs& pngs, int64_t n) {
   return pngs.dir + "/" + name;
 }
 
+bool render_png_is_frame_name(const std::string& name) {
+  const std::string head = "frame_", tail = ".png";
+  if (name.size() < head.size() + 6 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  for (size_t i = head.size(); i < name.size() - tail.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
 namespace {
 
 // One pass of libpng's in-memory writer; size is the room given, and comes

@@ -76,6 +76,8 @@ bool frame_to_ffmpeg(Session& s, const uint8_t* rgb, int width, int height) {
     s.pipe_width = width;
     s.pipe_height = height;
     const std::string target = s.piped.temp.empty() ? s.piped.path : s.piped.temp;
+    s.pipe.hidden = target;
+    s.pipe.shown = s.opt.out;
     if (!render_pipe_start(s.pipe, s.ffmpeg,
                            render_pipe_args(target, FORMATS[s.container], width, height, s.opt.fps)))
       return false;
