@@ -433,3 +433,18 @@ bool in_file_read(const std::string& path, uint64_t max_bytes, std::vector<uint8
   close(fd);
   return true;
 }
+
+void data_error_place(const std::string& file) {
+  if (!file.empty() && file[0] == '/') {
+    std::fprintf(stderr, "%s: the data file was %s\n", program_invocation_short_name, file.c_str());
+    return;
+  }
+  char folder[4096];
+  if (getcwd(folder, sizeof folder))
+    std::fprintf(stderr, "%s: the data file was %s in the folder %s\n", program_invocation_short_name,
+                 file.c_str(), folder);
+  else
+    std::fprintf(stderr, "%s: the data file was %s in the current folder, which can't be named: %s\n",
+                 program_invocation_short_name, file.c_str(), std::strerror(errno));
+  std::fflush(stderr);
+}

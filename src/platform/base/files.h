@@ -101,3 +101,8 @@ bool in_file_read(const std::string& path, uint64_t max_bytes, std::vector<uint8
 // Whether path can be read as an input of at most max_bytes; as in_file_read
 // without reading it.
 bool in_file_check(const std::string& path, uint64_t max_bytes, std::string* why);
+
+// One line on the error output after a data error, naming the file and the
+// folder it was looked for in (the current one: the build's data folder or
+// the installed one), so that "error loading data" says where.
+void data_error_place(const std::string& file);

@@ -160,10 +160,14 @@ void start_counting(KitPlayer* player) {
 
 }  // namespace
 
+// The module file a failing load was about, named after the error's line.
+static const char* failing_file = nullptr;
+
 [[noreturn]] void kit_error(const char* message) {
   kit_close();
   std::fflush(stdout);
   std::fprintf(stderr, "MIDAS Error: %s\n", message);
+  if (failing_file) data_error_place(failing_file);
   std::fflush(stderr);
   process_exit(255);
 }
@@ -203,6 +207,7 @@ KitModule* kit_load_module(const char* path) {
   std::string name = path ? path : "";
   std::vector<uint8_t> bytes;
   std::string why;
+  failing_file = name.c_str();
   try {
     if (!in_file_read(name, KIT_MAX_MODULE_BYTES, &bytes, &why))
       kit_error((name + ": unable to open file (" + why + ")").c_str());
@@ -211,6 +216,7 @@ KitModule* kit_load_module(const char* path) {
   }
   KitPlayer* player = kit_player_load(bytes.data(), bytes.size(), &why);
   if (!player) kit_error((name + ": not a module that can be played (" + why + ")").c_str());
+  failing_file = nullptr;
   auto* module = new KitModule;
   module->player = player;
   module->info = kit_player_info(player);
