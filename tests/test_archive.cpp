@@ -2,6 +2,7 @@
 // lookups, and the start-up reader's failures as seen by the user.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,7 +221,11 @@ TEST(ArchiveFailures, EndWithTheirMessageAndStatusOne) {
         dir.path());
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.expected_out) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+    // One added line names the file and the folder it was looked for in.
+    EXPECT_EQ(r.err, std::string(program_invocation_short_name) +
+                         ": the data file was kv.dat in the folder " +
+                         std::filesystem::canonical(dir.path()).string() + "\n")
+        << c.what;
   }
 }
 

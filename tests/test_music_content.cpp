@@ -592,9 +592,15 @@ TEST(MusicData, MakeDataReportsAModuleItCannotWrite) {
   std::filesystem::create_directories(out.file("data/kv.xm"));
   const ChildResult made = run_program({KVTOOL_PATH, "make-data", out.file("data")});
   EXPECT_EQ(made.status, 1);
-  EXPECT_NE(made.err.find("cannot write " + out.file("data") + "/kv.xm"), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("can't write " + out.file("data") + "/kv.xm: it is a folder, not a regular file"),
+            std::string::npos)
+      << made.err;
   EXPECT_TRUE(std::filesystem::is_directory(out.file("data/kv.xm")));
-  EXPECT_FALSE(std::filesystem::exists(out.file("data/kv.xm.tmp")));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(out.file("data")))
+    left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"kv.dat", "kv.xm"})) << "nothing half-written beside it";
 }
 
 }  // namespace

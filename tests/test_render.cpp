@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
 #include "support/png_read.h"
+#include "support/small_disk.h"
 #include "tools/render_scale.h"
 
 namespace {
@@ -382,21 +384,8 @@ TEST(Render, OptionErrorsAreUsageErrors) {
 // Failures leave no file behind, not even the outputs that could be written.
 TEST(Render, FailuresLeaveNothingBehind) {
   const ShowDir show(fixture_endless());
-  // A full disk mid-render (the song never ends; the sound fails as soon as
-  // a buffer's worth is flushed): the show stops, and the AVI and the frames
-  // that were fine go too.
-  ChildResult r =
-      show.render({"--out", "x.avi", "--png", "frames", "--wav", "/dev/full", "--frames", "100000"});
-  EXPECT_EQ(r.status, 1) << diagnostics(r);
-  EXPECT_NE(r.out.find("C:\\TESSEL\\"), std::string::npos) << "the show was stopped and shut down";
-  EXPECT_NE(r.err.find("can't write /dev/full: No space left on device"), std::string::npos) << r.err;
-  EXPECT_TRUE(show.outputs().empty()) << show.outputs().front();
-  struct stat st;
-  ASSERT_EQ(stat("/dev/full", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is written in place, never replaced";
-
   // A folder that does not exist: known before the show starts.
-  r = show.render({"--out", "none/x.avi"});
+  ChildResult r = show.render({"--out", "none/x.avi"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("can't create none/x.avi: No such file or directory"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "") << "nothing rendered";
@@ -414,6 +403,20 @@ TEST(Render, FailuresLeaveNothingBehind) {
   EXPECT_NE(r.err.find("needs ffmpeg"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(show.outputs().empty());
+
+  // A full disk mid-render (the song never ends; the sound fails as soon as
+  // a buffer's worth is flushed): the show stops, and the AVI and the frames
+  // that were fine go too.
+  SmallDisk disk(64);
+  KV_NEED_SMALL_DISK(disk);
+  r = show.render({"--out", "x.avi", "--png", "frames", "--wav", disk.file("x.wav"), "--frames", "100000"});
+  EXPECT_EQ(r.status, 1) << diagnostics(r);
+  EXPECT_NE(r.out.find("C:\\TESSEL\\"), std::string::npos) << "the show was stopped and shut down";
+  EXPECT_NE(r.err.find("can't write " + disk.file("x.wav") + ": No space left on device"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(show.outputs().empty()) << show.outputs().front();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 0)
+      << "no temporary file stays";
 }
 
 TEST(Render, MissingDataFailsAsTheShowDoes) {

@@ -14,6 +14,14 @@ bool content_make_data(const std::string& dir, const std::string& font_dir, std:
     *error = "cannot create the folder " + dir + ": not a folder";
     return false;
   }
+  // A device, FIFO or folder under either name is refused before any is written.
+  for (const char* name : {"/kv.dat", "/kv.xm"}) {
+    const std::string refusal = out_file_refusal(dir + name);
+    if (!refusal.empty()) {
+      *error = refusal;
+      return false;
+    }
+  }
   // Generate before creating it, so a missing font leaves no folder behind.
   std::vector<ArchiveMember> members;
   if (!content_archive_members(font_dir, &members, error)) return false;

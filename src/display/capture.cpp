@@ -2,6 +2,7 @@
 // stored, pixels turned bottom-up, and the recorder's sizes patched at the end.
 #include "display/capture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,10 +95,26 @@ bool write_all(std::FILE* f, const void* data, size_t size) { return std::fwrite
 
 // Closes the file; a failed close (the last buffered bytes not written)
 // turns a success into a failure.
+// The last file failure, kept for capture_file_error.
+char file_error[512];
+
+void keep_error(const OutFile& out) { std::snprintf(file_error, sizeof file_error, "%s", out.error.c_str()); }
+
+// Opens the temporary file for name, keeping the reason when it cannot.
+bool open_out(OutFile& out, const char* name) {
+  file_error[0] = 0;
+  if (out_file_open(out, name)) return true;
+  keep_error(out);
+  return false;
+}
+
 // A capture goes to a temporary file beside name and replaces it only when
 // whole; a failure leaves name as it was.
 int32_t close_with(OutFile& out, bool ok) {
+  const int err = errno;  // of the write that failed, when one did
   if (ok && out_file_commit(out)) return 0;
+  out_file_fail(out, "can't write " + out.path + (err ? std::string(": ") + std::strerror(err) : ""));
+  keep_error(out);
   out_file_discard(out);
   return -1;
 }
@@ -163,10 +180,12 @@ void recorder_reset() {
 
 }  // namespace
 
+const char* capture_file_error() { return file_error; }
+
 int32_t tga_write_rgb(const char* name, const uint8_t* frame) {
   if (!name || !frame) return -1;
   OutFile file;
-  if (!out_file_open(file, name)) return -1;
+  if (!open_out(file, name)) return -1;
   std::FILE* f = file.file;
   constexpr size_t row_bytes = CAPTURE_WIDTH * 3;
   uint8_t* buffer = static_cast<uint8_t*>(std::malloc(row_bytes * CAPTURE_HEIGHT));
@@ -194,7 +213,7 @@ int32_t tga_write_indexed(const char* name, const uint8_t* pixels, int32_t width
   // The header holds each side in 16 bits.
   if (!name || !pixels || !palette || width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return -1;
   OutFile out;
-  if (!out_file_open(out, name)) return -1;
+  if (!open_out(out, name)) return -1;
   std::FILE* f = out.file;
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
@@ -231,7 +250,7 @@ int32_t avi_open(const char* name, int32_t width, int32_t height, int32_t rate) 
   // Even one frame must fit.
   if (avi_length(1, frame_bytes) > AVI_FILE_LIMIT) return -1;
   OutFile out;
-  if (!out_file_open(out, name)) return -1;
+  if (!open_out(out, name)) return -1;
   std::FILE* f = out.file;
   uint8_t header[AVI_TEMPLATE_BYTES];
   std::memcpy(header, AVI_TEMPLATE_DATA.bytes, AVI_TEMPLATE_BYTES);

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -27,8 +28,10 @@ bool png_write(const char* path, int width, int height, int channels, const uint
     std::fprintf(stderr, "%s\n", out.error.c_str());
     return false;
   }
+  errno = 0;
   if (!png_image_write_to_stdio(&image, out.file, 0, pixels, width * channels, nullptr)) {
-    std::fprintf(stderr, "can't write %s: %s\n", path, image.message);
+    // libpng says only "Write Error" when the disk is full; the system says why.
+    std::fprintf(stderr, "can't write %s: %s\n", path, errno ? std::strerror(errno) : image.message);
     out_file_discard(out);
     return false;
   }

@@ -64,8 +64,8 @@ bool write_member(const ExtractJob& job, const char* name, uint64_t offset, uint
     struct stat st;
     if (::fstatat(job.dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
         !S_ISLNK(st.st_mode)) {
-      std::fprintf(stderr, "kvtool extract: cannot write %s/%s: it is not a regular file\n", job.dir_path,
-                   name);
+      std::fprintf(stderr, "kvtool extract: %s\n",
+                   out_file_refusal(std::string(job.dir_path) + "/" + name).c_str());
       return false;
     }
     static unsigned serial = 0;
