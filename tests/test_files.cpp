@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/archive_build.h"
+#include "platform/host/screenshot.h"
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
@@ -200,6 +201,9 @@ std::set<std::string> entries(const std::string& folder) {
 ChildResult run_writer(const Writer& w, const Inputs& in, const std::string& folder,
                        const std::string& target, bool as_nobody = false) {
   std::vector<std::string> argv = w.argv(folder, target);
+  // A writer that blocks (opening a FIFO waits for a reader) fails the case
+  // instead of hanging the suite.
+  argv.insert(argv.begin(), {"/usr/bin/timeout", "60"});
   if (as_nobody)
     argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   return run_program(argv, w.in_current_folder ? folder : in.dir.path(), "",
@@ -307,6 +311,67 @@ TEST(EveryWriter, RefusesTwoOutputsThatAreOneFile) {
     EXPECT_EQ(read_file(place.file("a.avi")), "old") << c.says;
     EXPECT_TRUE(fs::is_empty(place.file("frames"))) << c.says;
   }
+}
+
+// F12: a start folder deleted since is refused (never the data folder
+// instead), and a name taken by anything, even a link, is skipped rather than
+// written through.
+TEST(Screenshot, NeverLandsElsewhereOrThroughALink) {
+  const std::vector<uint8_t> rgb(4 * 3 * 3, 200);
+  std::string saved, error;
+  EXPECT_FALSE(screenshot_save("", rgb.data(), 4, 3, &saved, &error));
+  EXPECT_EQ(error, "the folder it was started in is gone");
+
+  TempDir dir;
+  write_file(dir.file("victim"), "old");
+  ASSERT_EQ(symlink("victim", dir.file("korvane_0001.png").c_str()), 0);
+  ASSERT_TRUE(screenshot_save(dir.path().c_str(), rgb.data(), 4, 3, &saved, &error)) << error;
+  EXPECT_EQ(saved, dir.file("korvane_0002.png"));
+  EXPECT_EQ(read_file(dir.file("victim")), "old");
+  EXPECT_EQ(read_file(saved).substr(1, 3), "PNG");
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"korvane_0001.png", "korvane_0002.png", "victim"}));
+}
+
+// Inputs come from regular files of a stated size only: a device or a file
+// past the limit is refused with a message, never read until memory runs out.
+TEST(EveryReader, TakesOnlyRegularFilesOfTheirSize) {
+  TempDir dir;
+  ChildResult r = run_program({KVTOOL_PATH, "pack", "out.dat", "/dev/zero"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "kvtool pack: cannot read /dev/zero: it is a device, not a regular file; nothing written\n");
+  EXPECT_FALSE(fs::exists(dir.file("out.dat")));
+
+  r = run_program({KVTOOL_PATH, "play", "/dev/zero"}, dir.path(), "", {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(
+      r.err.rfind("MIDAS Error: /dev/zero: unable to open file (it is a device, not a regular file)\n", 0),
+      0u)
+      << r.err;
+
+  // A module past the stated cap (a sparse file: nothing is on the disk).
+  fs::resize_file((write_file(dir.file("big.xm"), ""), dir.file("big.xm")), (64u << 20) + 1);
+  r = run_program({KVTOOL_PATH, "play", "big.xm"}, dir.path(), "", {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("big.xm: unable to open file (larger than the 67108864 bytes an input may have)"),
+            std::string::npos)
+      << r.err;
+}
+
+// Memory that runs out under a cap ends kvtool with a message and status 1,
+// not an uncaught exception.
+TEST(EveryReader, MemoryRunningOutIsSaidNotThrown) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+#endif
+  TempDir dir;
+  fs::resize_file((write_file(dir.file("big.bin"), ""), dir.file("big.bin")), 3ull << 30);
+  const ChildResult r = run_program(
+      {"/bin/sh", "-c", "ulimit -v 1000000 && exec \"$@\"", "sh", KVTOOL_PATH, "pack", "out.dat", "big.bin"},
+      dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "kvtool pack: out of memory\n");
+  EXPECT_FALSE(fs::exists(dir.file("out.dat")));
 }
 
 }  // namespace

@@ -202,9 +202,11 @@ TEST_F(Installed, TheShowWithoutItsDataFolderFailsAsItAlwaysHas) {
 TEST_F(Installed, RenderStartedElsewhereReadsTheInstalledDataAndWritesWhereItStarted) {
   TempDir elsewhere;
   const ChildResult r = run_program({tree.kvtool(), "render", "--frames", "60", "--out", "show.avi", "--wav",
-                                     "show.wav", "--png", "frames"},
+                                     "show.wav", "--png", "frames", "--digests", "digests.txt"},
                                     elsewhere.path(), "", HEADLESS_ENV);
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(read_file(elsewhere.file("digests.txt"))).size(), 60u)
+      << "every output where it started";
   EXPECT_TRUE(fs::exists(elsewhere.file("frames/frame_000059.png")));
   EXPECT_FALSE(fs::exists(elsewhere.file("frames/frame_000060.png")));
   EXPECT_EQ(files_under(tree.path("share/games/korvane")), (std::set<std::string>{"kv.dat", "kv.xm"}));
