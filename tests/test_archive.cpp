@@ -221,10 +221,12 @@ TEST(ArchiveFailures, EndWithTheirMessageAndStatusOne) {
         dir.path());
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.expected_out) << c.what;
-    // One added line names the file and the folder it was looked for in.
-    EXPECT_EQ(r.err, std::string(program_invocation_short_name) +
-                         ": the data file was kv.dat in the folder " +
-                         std::filesystem::canonical(dir.path()).string() + "\n")
+    // A data error adds one line naming the file and the folder it was
+    // looked for in; running out of memory is no data error.
+    const std::string place = std::string(program_invocation_short_name) +
+                              ": the data file was kv.dat in the folder " +
+                              std::filesystem::canonical(dir.path()).string() + "\n";
+    EXPECT_EQ(r.err, std::string(c.expected_out).find("error loading data") != std::string::npos ? place : "")
         << c.what;
   }
 }

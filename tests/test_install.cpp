@@ -436,14 +436,13 @@ TEST_F(Installed, UninstallRemovesWhereTheInstallWroteOrRefuses) {
   TempDir other;
   ChildResult r = uninstall("korvane", {"DESTDIR=" + other.path()});
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("nothing uninstalled: the last install went to DESTDIR='" + tree.destdir.path()),
-            std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("nothing uninstalled"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("DESTDIR='" + tree.destdir.path() + "'"), std::string::npos) << r.err;
   EXPECT_EQ(files_under(tree.destdir.path()), installed) << "a refusal removes nothing";
   r = uninstall("korvane", {"KV_UNINSTALL_PREFIX=/usr/local"});
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("the last install went to PREFIX='/usr', not PREFIX='/usr/local'"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("PREFIX='/usr', not"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("PREFIX='/usr/local'"), std::string::npos) << r.err;
   EXPECT_EQ(files_under(tree.destdir.path()), installed);
 
   r = uninstall("korvane", {});

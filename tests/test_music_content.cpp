@@ -585,8 +585,8 @@ TEST(MusicData, MakeDataWritesTheBuildsKvXm) {
   EXPECT_TRUE(built == here) << "the build's data/kv.xm is not current (build the 'data' target)";
 }
 
-// A kv.xm that cannot be replaced fails the run with its name, and leaves
-// nothing half-written beside it.
+// A kv.xm that cannot be replaced (a folder is in the way) fails the run
+// with its name before anything is written.
 TEST(MusicData, MakeDataReportsAModuleItCannotWrite) {
   TempDir out;
   std::filesystem::create_directories(out.file("data/kv.xm"));
@@ -600,7 +600,7 @@ TEST(MusicData, MakeDataReportsAModuleItCannotWrite) {
   for (const auto& e : std::filesystem::directory_iterator(out.file("data")))
     left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"kv.dat", "kv.xm"})) << "nothing half-written beside it";
+  EXPECT_EQ(left, std::vector<std::string>{"kv.xm"}) << "refused before anything is written";
 }
 
 }  // namespace
