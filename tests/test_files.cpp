@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/archive_build.h"
@@ -311,6 +312,28 @@ TEST(EveryWriter, RefusesTwoOutputsThatAreOneFile) {
     EXPECT_EQ(read_file(place.file("a.avi")), "old") << c.says;
     EXPECT_TRUE(fs::is_empty(place.file("frames"))) << c.says;
   }
+}
+
+// A link planted under the name a writer once used for its temporary file
+// is never written through, and two runs into one folder at once both end
+// with whole files: temporary names are unique and made exclusively.
+TEST(EveryWriter, TemporaryNamesAreItsOwn) {
+  TempDir out;
+  write_file(out.file("victim"), "old");
+  ASSERT_EQ(symlink("victim", out.file("kv.xm.tmp").c_str()), 0);
+  ASSERT_EQ(symlink("victim", out.file(".kv.xm.part-1-0-0").c_str()), 0);
+  const std::vector<std::string> argv = {KVTOOL_PATH, "make-data", out.path()};
+  ChildResult second;
+  std::thread other([&] { second = run_program(argv); });
+  const ChildResult first = run_program(argv);
+  other.join();
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(read_file(out.file("victim")), "old");
+  EXPECT_EQ(read_file(out.file("kv.xm")), read_file(std::string(KV_DATA_DIR) + "/kv.xm"));
+  EXPECT_EQ(read_file(out.file("kv.dat")), read_file(std::string(KV_DATA_DIR) + "/kv.dat"));
+  EXPECT_EQ(entries(out.path()),
+            (std::set<std::string>{".kv.xm.part-1-0-0", "kv.dat", "kv.xm", "kv.xm.tmp", "victim"}));
 }
 
 // F12: a start folder deleted since is refused (never the data folder

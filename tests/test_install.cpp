@@ -451,6 +451,25 @@ TEST_F(Installed, UninstallRemovesWhereTheInstallWroteOrRefuses) {
   EXPECT_FALSE(fs::exists(tree.destdir.file("usr"))) << "and every folder the install made";
 }
 
+// Folders that were there before the install stay after the uninstall, even
+// empty; the ones it made go.
+TEST(Uninstall, KeepsTheFoldersThatWereThereBefore) {
+  TempDir destdir;
+  const std::string prefix = destdir.path() + "/opt/x";
+  fs::create_directories(prefix + "/share/man");
+  fs::create_directories(prefix + "/games");
+  ChildResult r = run_program(
+      {KV_CMAKE_COMMAND, "--install", KV_BINARY_DIR, "--prefix", "/opt/x", "--component", "korvane"}, "", "",
+      {"DESTDIR=" + destdir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = uninstall("korvane", {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::set<std::string> left;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(destdir.path()))
+    left.insert(fs::relative(e.path(), destdir.path()).string());
+  EXPECT_EQ(left, (std::set<std::string>{"opt", "opt/x", "opt/x/games", "opt/x/share", "opt/x/share/man"}));
+}
+
 // ---- the Debian package ----------------------------------------------------
 
 TEST(Package, BuildsWithComputedDependenciesAndLintianFindsNoErrors) {
