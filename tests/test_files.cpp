@@ -219,6 +219,8 @@ TEST(EveryWriter, TreatsWhatIsAtItsTargetAlike) {
   const Inputs in;
   for (const Writer& w : writers())
     for (const Case& c : cases()) {
+      // Only root may make a device node; the other cases run for anyone.
+      if (std::string(c.what) == "a device" && geteuid() != 0) continue;
       TempDir place;
       const std::string target = target_in(w, place.path());
       c.plant(place.path(), target);
