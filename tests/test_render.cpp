@@ -560,6 +560,25 @@ TEST(Render, AnEncoderThatMisbehavesIsEndedAndReportedAndLeavesNothing) {
   }
 }
 
+// Without ffprobe the result of ffmpeg cannot be checked: the render fails
+// safe, says so, and the older file stays.
+TEST(Render, WithoutFfprobeNothingIsTakenAsWhole) {
+  const ShowDir show(fixture_endless());
+  ASSERT_EQ(std::system(("mkdir -p " + show.file("bin")).c_str()), 0);
+  ASSERT_EQ(symlink("/bin/cat", show.file("bin/cat").c_str()), 0);
+  write_file(show.file("bin/ffmpeg"),
+             "#!/bin/sh\nfor a; do out=$a; done\ncat <&3 >/dev/null & cat <&4 >/dev/null; wait\n"
+             "printf video > \"$out\"\n");
+  ASSERT_EQ(chmod(show.file("bin/ffmpeg").c_str(), 0755), 0);
+  write_file(show.file("x.mp4"), "older");
+  const ChildResult r = show.render({"--out", "x.mp4", "--frames", "3"}, {"PATH=" + show.file("bin")});
+  EXPECT_EQ(r.status, 1) << diagnostics(r);
+  EXPECT_NE(r.err.find("can't write x.mp4: ffprobe (which comes with ffmpeg) is not on the PATH"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_file(show.file("x.mp4")), "older");
+}
+
 // The real ffmpeg on a disk that fills: it ends "well" or with its error,
 // and either way the file is not taken as the result; the older one stays.
 TEST(Render, AFullDiskUnderFfmpegKeepsTheOlderFile) {

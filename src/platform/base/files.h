@@ -45,7 +45,7 @@ bool out_file_patch(OutFile& f, int64_t offset, const void* data, size_t size);
 // Records a failure found by the caller (e.g. an encoder's), keeping the first.
 void out_file_fail(OutFile& f, const std::string& why);
 
-// Flushes, syncs and closes, keeping the temporary file; false when the last
+// Flushes and closes, keeping the temporary file; false when the last
 // bytes could not be written.
 bool out_file_close(OutFile& f);
 // Closes if need be and renames the temporary file over path. On failure
