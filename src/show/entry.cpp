@@ -13,6 +13,7 @@
 #include "display/present.h"
 #include "display/vbe.h"
 #include "effects/scenes.h"
+#include "platform/base/process_exit.h"
 #include "platform/host/console.h"
 #include "show/clock.h"
 #include "show/fade.h"
@@ -45,7 +46,7 @@ void show_start_up() {
   if (vbe_find_mode(640, 480, 8, 1) == VBE_NO_MODE) {
     std::printf("can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
     std::fflush(stdout);
-    std::exit(1);
+    process_exit(1);
   }
   vbe_set_mode(vbe_find_mode(640, 480, 8, 1) & 0xFFFF, 1);
   base_palette_fill();

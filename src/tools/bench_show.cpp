@@ -16,6 +16,7 @@
 #include "display/vbe.h"
 #include "effects/blit.h"
 #include "effects/scenes.h"
+#include "platform/base/process_exit.h"
 #include "platform/host/console.h"
 #include "platform/host/host.h"
 #include "platform/kit/kit.h"
@@ -76,7 +77,7 @@ void startup_child(void* ctx) {
   music_configure();
   if (vbe_find_mode(640, 480, 8, 1) == VBE_NO_MODE) {
     std::printf("can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
-    std::exit(1);
+    process_exit(1);
   }
   vbe_set_mode(vbe_find_mode(640, 480, 8, 1) & 0xFFFF, 1);
   base_palette_fill();

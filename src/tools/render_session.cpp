@@ -11,12 +11,12 @@
 
 #include "assets/encode.h"
 #include "display/digest.h"
+#include "platform/base/files.h"
 #include "platform/host/console.h"
 #include "platform/host/host.h"
 #include "show/entry.h"
 #include "show/music.h"
 #include "tools/render_avi.h"
-#include "tools/render_file.h"
 #include "tools/render_pipe.h"
 #include "tools/render_png.h"
 #include "tools/render_progress.h"
@@ -37,12 +37,12 @@ struct Session {
   bool want_wav = false;
   bool want_digests = false;
   RenderAvi avi;
-  RenderFile piped;  // the name ffmpeg writes under until it is done
+  OutFile piped;  // the name ffmpeg writes under until it is done
   RenderPipe pipe;
   std::string ffmpeg;
   RenderWav wav;
   RenderPngs pngs;
-  RenderFile digests;
+  OutFile digests;
   RenderScaler scaler;  // out_width 0: frames go out at the view's size
   std::string scale_error;
   int pipe_width = 0;  // the frame size ffmpeg was started with
@@ -76,6 +76,8 @@ bool frame_to_ffmpeg(Session& s, const uint8_t* rgb, int width, int height) {
     s.pipe_width = width;
     s.pipe_height = height;
     const std::string target = s.piped.temp.empty() ? s.piped.path : s.piped.temp;
+    s.pipe.hidden = target;
+    s.pipe.shown = s.opt.out;
     if (!render_pipe_start(s.pipe, s.ffmpeg,
                            render_pipe_args(target, FORMATS[s.container], width, height, s.opt.fps)))
       return false;
@@ -94,7 +96,7 @@ void write_frame(Session& s, const uint8_t* rgb, int width, int height) {
   if (s.want_digests) {
     const uint64_t digest = frame_digest(rgb, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     const std::string line = frame_digest_line(s.shown - 1, s.last.order, s.last.row, digest) + "\n";
-    ok = render_file_write(s.digests, line.data(), line.size());
+    ok = out_file_write(s.digests, line.data(), line.size());
   }
   if (ok && s.scaler.out_width > 0) {
     ok = render_scale(s.scaler, rgb, width, height);
@@ -124,7 +126,7 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
   Session& s = *static_cast<Session*>(ctx);
   // The console has set its own signal handlers by now (it restores the
   // terminal); chain ours in front so that Ctrl-C also removes our files.
-  if (s.shown++ == 0) render_file_guard_signals();
+  if (s.shown++ == 0) out_file_guard_signals();
   // The position this frame was drawn for.
   s.last = music_position();
   if (!s.recording && !s.done)
@@ -152,10 +154,10 @@ void on_audio(void* ctx, const int16_t* samples, int frames) {
 
 void discard_all(Session& s) {
   render_pipe_abort(s.pipe);
-  render_file_discard(s.piped);
-  render_file_discard(s.avi.out);
-  render_file_discard(s.wav.out);
-  render_file_discard(s.digests);
+  out_file_discard(s.piped);
+  out_file_discard(s.avi.out);
+  out_file_discard(s.wav.out);
+  out_file_discard(s.digests);
   render_png_discard(s.pngs);
 }
 
@@ -177,10 +179,10 @@ void report_errors(const Session& s) {
 
 bool open_outputs(Session& s) {
   if (s.want_avi && !render_avi_open(s.avi, s.opt.out, s.opt.fps)) return false;
-  if (s.want_pipe && !render_file_reserve(s.piped, s.opt.out)) return false;
+  if (s.want_pipe && !out_file_reserve(s.piped, s.opt.out)) return false;
   if (s.want_wav && !render_wav_open(s.wav, s.opt.wav)) return false;
   if (s.want_png && !render_png_open(s.pngs, s.opt.png_dir)) return false;
-  if (s.want_digests && !render_file_open(s.digests, s.opt.digests)) return false;
+  if (s.want_digests && !out_file_open(s.digests, s.opt.digests)) return false;
   return true;
 }
 
@@ -265,17 +267,17 @@ int render_run(const RenderOptions& options) {
     discard_all(s);
     return 1;
   }
-  if ((s.want_avi && !render_file_commit(s.avi.out)) || (s.want_pipe && !render_file_commit(s.piped))) {
+  if ((s.want_avi && !out_file_commit(s.avi.out)) || (s.want_pipe && !out_file_commit(s.piped))) {
     report_errors(s);
     discard_all(s);
     return 1;
   }
-  if (s.want_wav && !render_file_commit(s.wav.out)) {
+  if (s.want_wav && !out_file_commit(s.wav.out)) {
     report_errors(s);
     discard_all(s);
     return 1;
   }
-  if (s.want_digests && !render_file_commit(s.digests)) {
+  if (s.want_digests && !out_file_commit(s.digests)) {
     report_errors(s);
     discard_all(s);
     return 1;

@@ -22,6 +22,9 @@ enum KitDevice : int32_t {
 inline constexpr int32_t KIT_TIMER_HZ = 1193180;
 // The mixer renders at most this many frames before it notes the position.
 inline constexpr int32_t KIT_CHUNK_FRAMES = 256;
+// The largest module file read: far above any real one (a few MB), low
+// enough that a device or a runaway file is refused, not read to the end.
+inline constexpr uint64_t KIT_MAX_MODULE_BYTES = 64ull << 20;
 
 struct KitModule;                // a loaded module
 using KitPlayHandle = uint32_t;  // a playing module; 0 is never handed out
