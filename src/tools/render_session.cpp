@@ -206,7 +206,7 @@ bool render_through_ffmpeg(RenderContainer container) {
 }
 
 bool render_position_reached(int32_t order, int32_t row, int32_t to_order, int32_t to_row) {
-  return order > to_order || (order == to_order && row >= to_row);
+  return song_position_reached({order, row}, {to_order, to_row});
 }
 
 int render_run(const RenderOptions& options) {
