@@ -70,7 +70,7 @@ void show_frame() {
   fade_step();
   timeline_step();
   fade_apply();
-  lfb_present(25600, FRAME_BYTES, target_frame);
+  lfb_present(PRESENT_SHOW_OFFSET, FRAME_BYTES, target_frame);
 }
 
 namespace {

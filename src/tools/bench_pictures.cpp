@@ -160,7 +160,7 @@ void bench_scanout(BenchReport& report, double budget_ms) {
   vbe_set_mode(vbe_find_mode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, 1) & 0xFFFF, 1);
   base_palette_fill();
   vga_set_palette(base_palette, 0, 256);
-  lfb_present(25600, FRAME_BYTES, main_frame);
+  lfb_present(PRESENT_SHOW_OFFSET, FRAME_BYTES, main_frame);
   std::vector<uint8_t> rgb(size_t{SCREEN_WIDTH} * SCREEN_HEIGHT * 3);
   auto scan = [&rgb] { scanout_render(rgb.data(), rgb.size()); };
   const BenchTiming t = bench_time_of(scan, budget_ms);

@@ -142,7 +142,7 @@ void frame_run(void*) {
   fade_step();
   timeline_step();
   fade_apply();
-  lfb_present(25600, FRAME_BYTES, target_frame);
+  lfb_present(PRESENT_SHOW_OFFSET, FRAME_BYTES, target_frame);
 }
 
 // The passes beside the blits: the scene's mix, a wipe that visits every

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/kit/kit.h"
 
-inline constexpr int32_t RENDER_AUDIO_RATE = 44100;
+inline constexpr int32_t RENDER_AUDIO_RATE = KIT_MIX_RATE;
 
 struct RenderAvi {
   OutFile out;

@@ -13,6 +13,7 @@
 #include "platform/base/process_exit.h"
 #include "platform/host/console.h"
 #include "platform/host/screenshot.h"
+#include "platform/pc/card.h"
 #include "platform/pc/scanout.h"
 
 namespace {
@@ -272,7 +273,7 @@ void monitor_frame() {
   const Uint64 done = SDL_GetPerformanceCounter();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   double hz = monitor_display_hz();
-  if (hz <= 0) hz = 70;
+  if (hz <= 0) hz = CARD_FALLBACK_HZ;
   mon.pace = static_cast<double>(done - now) < freq / 1000;  // no wait for vsync
   mon.next_due = now + static_cast<Uint64>(freq / hz);
 }

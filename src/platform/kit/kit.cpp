@@ -18,6 +18,7 @@
 #include "platform/kit/kit_player.h"
 #include "platform/kit/kit_stamps.h"
 #include "platform/kit/kit_timing.h"
+#include "platform/pc/card.h"
 
 struct KitModule {
   KitPlayer* player = nullptr;
@@ -75,7 +76,7 @@ KitTape tape;
 // Render thread: the play takes its sound from the tape (set while the device is stopped).
 bool play_on_tape = false;
 std::atomic<void (*)()> display_callback{nullptr};
-std::atomic<int32_t> period_ticks{KIT_TIMER_HZ / 70};
+std::atomic<int32_t> period_ticks{KIT_TIMER_HZ / CARD_FALLBACK_HZ};
 // What the main flow reads: the heard position as (order << 32 | row), and
 // the frame counters.
 std::atomic<uint64_t> published_position{0};

@@ -6,8 +6,12 @@
 #include <cstdint>
 
 // The kit's settings; kit_set_defaults fills them and nobody changes them.
+// The rate the kit mixes at, in audio frames a second: the device's, the
+// virtual-time sink's and every file the tools write.
+inline constexpr int32_t KIT_MIX_RATE = 44100;
+
 struct KitSettings {
-  int32_t mix_rate = 44100;  // audio frames per second
+  int32_t mix_rate = KIT_MIX_RATE;  // audio frames per second
 };
 
 enum KitDevice : int32_t {
