@@ -239,15 +239,17 @@ std::vector<std::string> render_pipe_args(const std::string& output, const std::
   args.insert(args.end(), {"-vf", filter, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                            "bt709", "-color_range", "tv", "-pix_fmt", "yuv420p"});
   if (container == "webm") {
-    // VP9's real-time mode with every row of tiles in its own thread: the
-    // good-quality modes took 10 times as long for a file 20% smaller.
+    // VP9's real-time mode at its fastest, every row of tiles in a thread of
+    // its own: the good-quality mode took five times the processor time for
+    // a file a fifth smaller at the same fidelity to the picture.
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "26", "-b:v", "0", "-row-mt", "1", "-deadline",
                              "realtime", "-cpu-used", "8", "-c:a", "libopus", "-b:a", "320k"});
   } else {
     // The picture is flat blocks with sharp edges and no grain: the
     // psychovisual tuning (which spends bits on texture and moves them out of
     // flat areas) and the deblocking filter (which softens the blocks' real
-    // edges) only cost fidelity to it.
+    // edges) only cost fidelity to it. Without them the fastest presets that
+    // keep up with the show hold the picture as well as a slower one with them.
     args.insert(args.end(), {"-c:v", "libx264", "-profile:v", "high", "-preset", "veryfast", "-tune", "psnr",
                              "-crf", "19", "-x264-params", "no-deblock=1", "-c:a", "aac", "-b:a", "320k"});
     if (container == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
