@@ -21,6 +21,7 @@
 #include "support/fixture_module.h"
 #include "support/png_read.h"
 #include "support/small_disk.h"
+#include "tools/render_progress.h"
 #include "tools/render_scale.h"
 
 namespace {
@@ -472,6 +473,46 @@ TEST(Render, SizeScalesByWholeBlocksCentredOnBlack) {
     EXPECT_EQ(bad_blocks, 0) << name;
     EXPECT_EQ(bad_margin, 0) << name;
     EXPECT_NE(view.rgb, std::vector<uint8_t>(view.rgb.size(), 0)) << "a picture to compare";
+  }
+}
+
+// The progress line's rate and end count the writing only: a skip runs the
+// show alone, far faster, and must not make the end look nearer.
+TEST(RenderProgress, RateAndEndFollowTheFramesWritten) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  RenderProgress p;
+  p.start = 100;
+  p.clock_offset = 6 * 3600 - 200;  // steady second 200 is 06:00:00
+  const struct {
+    double record_start, record_from;
+    int64_t frame_limit, shown, written;
+    int32_t order, row;
+    bool recording;
+    const char* line;
+  } cases[] = {
+      {0, 0, 0, 3000, 0, 1, 0, false, "skipping: 0 frames written, song 01:00, 30 fps, ? left"},
+      // Half the song written in 10 s: as long again.
+      {190, 0, 0, 600, 600, 5, 32, true,
+       "render: 600 frames written, song 05:32, 60 fps, 0:10 left, ends 06:00:10"},
+      // From half way (after a skip) to three quarters: half of what is asked.
+      {190, 0.5, 0, 3300, 300, 8, 16, true,
+       "render: 300 frames written, song 08:16, 30 fps, 0:10 left, ends 06:00:10"},
+      // 600 of 800 frames asked for comes first.
+      {190, 0, 800, 600, 600, 5, 32, true,
+       "render: 600 frames written, song 05:32, 60 fps, 0:03 left, ends 06:00:03"},
+      // The first frame has only just been written.
+      {200, 0, 0, 1, 1, 0, 0, true, "render: 1 frames written, song 00:00, 0 fps, ? left"},
+  };
+  for (const auto& c : cases) {
+    p.record_start = c.record_start;
+    p.record_from = c.record_from;
+    p.frame_limit = c.frame_limit;
+    char line[160];
+    const int n =
+        render_progress_format(line, sizeof line, p, 200, c.shown, c.written, c.order, c.row, c.recording);
+    EXPECT_EQ(std::string(line), c.line);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.line)));
   }
 }
 

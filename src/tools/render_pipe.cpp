@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <ctime>
 
 #include "platform/base/files.h"
+#include "tools/render_scale.h"
 
 namespace {
 
@@ -401,32 +403,60 @@ void render_pipe_abort(RenderPipe& p) {
   }
 }
 
-std::vector<std::string> render_pipe_args(const std::string& output, const std::string& container, int width,
-                                          int height, int fps) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+std::vector<std::string> render_pipe_args(const std::string& output, const std::string& container,
+                                          int view_width, int view_height, int width, int height, int fps) {
+  const std::string view = std::to_string(view_width) + "x" + std::to_string(view_height);
   // The inputs are raw with their formats given, so there is nothing to
   // probe; and probing would wait for seconds of sound before taking a
-  // second frame, which this side cannot give. The queues stay short: a
-  // frame of 4K is 25 MB, and what ffmpeg queues it holds in memory.
+  // second frame, which this side cannot give. The queues stay short: what
+  // ffmpeg queues it holds in memory.
   const std::vector<std::string> raw = {"-probesize",         "32", "-analyzeduration", "0",
                                         "-thread_queue_size", "8"};
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-nostats"};
   args.insert(args.end(), raw.begin(), raw.end());
-  args.insert(args.end(), {"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
+  // The frames go over at the view's size and ffmpeg enlarges them: a 1080p
+  // frame is 6.2 MB of RGB but its view 0.9 MB, and at 4K 25 MB against the
+  // same 0.9, so the pipe and the copies on both sides stay small.
+  args.insert(args.end(), {"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", view, "-framerate",
                            std::to_string(fps), "-i", "pipe:3"});
   args.insert(args.end(), raw.begin(), raw.end());
   args.insert(args.end(),
               {"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:4", "-map", "0:v:0", "-map", "1:a:0"});
-  // Video sites read HD pictures as BT.709 in the limited range.
-  args.insert(args.end(),
-              {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709", "-color_primaries",
-               "bt709", "-color_trc", "bt709", "-color_range", "tv", "-pix_fmt", "yuv420p"});
+  // Nearest-neighbour by a whole factor copies each view pixel into a block,
+  // converted to BT.709 in the limited range that video sites read HD
+  // pictures as. The colour is converted at the view's size before the
+  // enlargement, so each block's colour comes from its own pixel only: a
+  // grey picture has neutral chroma everywhere, which the encoder codes as
+  // nearly nothing and which cannot smear across block edges.
+  const RenderPlacement place = render_place(view_width, view_height, width, height);
+  const int k = std::max(place.factor, 1);
+  std::string filter = "scale=" + std::to_string(k * view_width) + ":" + std::to_string(k * view_height) +
+                       ":flags=neighbor:out_color_matrix=bt709:out_range=tv";
+  if (k * view_width != width || k * view_height != height) {
+    // pad places a yuv420p picture on even columns and rows only; an odd
+    // margin is padded at full colour resolution and subsampled after.
+    const bool even = place.left % 2 == 0 && place.top % 2 == 0;
+    filter += std::string(even ? ",format=yuv420p" : ",format=yuv444p") + ",pad=" + std::to_string(width) +
+              ":" + std::to_string(height) + ":" + std::to_string(place.left) + ":" +
+              std::to_string(place.top) + ":black";
+  }
+  filter += ",format=yuv420p";
+  args.insert(args.end(), {"-vf", filter, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                           "bt709", "-color_range", "tv", "-pix_fmt", "yuv420p"});
   if (container == "webm") {
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-deadline",
-                             "good", "-cpu-used", "4", "-c:a", "libopus", "-b:a", "320k"});
+    // VP9's real-time mode at its fastest, every row of tiles in a thread of
+    // its own: the good-quality mode took five times the processor time for
+    // a file a fifth smaller at the same fidelity to the picture.
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "26", "-b:v", "0", "-row-mt", "1", "-deadline",
+                             "realtime", "-cpu-used", "8", "-c:a", "libopus", "-b:a", "320k"});
   } else {
-    args.insert(args.end(), {"-c:v", "libx264", "-profile:v", "high", "-preset", "fast", "-crf", "18", "-c:a",
-                             "aac", "-b:a", "320k"});
+    // The picture is flat blocks with sharp edges and no grain: the
+    // psychovisual tuning (which spends bits on texture and moves them out of
+    // flat areas) and the deblocking filter (which softens the blocks' real
+    // edges) only cost fidelity to it. Without them the fastest presets that
+    // keep up with the show hold the picture as well as a slower one with them.
+    args.insert(args.end(), {"-c:v", "libx264", "-profile:v", "high", "-preset", "veryfast", "-tune", "psnr",
+                             "-crf", "19", "-x264-params", "no-deblock=1", "-c:a", "aac", "-b:a", "320k"});
     if (container == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
   }
   // The output keeps a temporary name until it is complete, so the container

@@ -52,8 +52,10 @@ bool render_pipe_finish(RenderPipe& p);
 // Stops ffmpeg (if it runs) and waits for it.
 void render_pipe_abort(RenderPipe& p);
 
-// The arguments for a frame size, rate and container ("mp4", "webm",
-// "matroska") writing to output: H.264 High in yuv420p at a constant quality
-// with AAC at 320 kb/s, or VP9 with Opus for WebM, BT.709 colours.
-std::vector<std::string> render_pipe_args(const std::string& output, const std::string& container, int width,
-                                          int height, int fps);
+// The arguments for ffmpeg reading view_width x view_height RGB frames and
+// writing width x height ones in a container ("mp4", "webm", "matroska") to
+// output: the view enlarged by the largest whole factor that fits, pixel for
+// block, and centred on black as render_scale places it; H.264 High in
+// yuv420p with AAC at 320 kb/s, or VP9 with Opus for WebM, BT.709 colours.
+std::vector<std::string> render_pipe_args(const std::string& output, const std::string& container,
+                                          int view_width, int view_height, int width, int height, int fps);

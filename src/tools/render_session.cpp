@@ -69,17 +69,21 @@ void stop_show(Session& s) {
 }
 
 // ffmpeg starts with the first frame written, whose size it is told; a
-// picture that changes size later cannot go to it.
+// picture that changes size later cannot go to it. It takes the view as it
+// is and enlarges it itself.
 bool frame_to_ffmpeg(Session& s, const uint8_t* rgb, int width, int height) {
   if (s.pipe.pid < 0 && s.pipe.error.empty()) {
     static const char* const FORMATS[] = {"", "", "mp4", "webm", "matroska"};
     s.pipe_width = width;
     s.pipe_height = height;
+    const bool scaled = s.scaler.out_width > 0;
     const std::string target = s.piped.temp.empty() ? s.piped.path : s.piped.temp;
     s.pipe.hidden = target;
     s.pipe.shown = s.opt.out;
-    if (!render_pipe_start(s.pipe, s.ffmpeg,
-                           render_pipe_args(target, FORMATS[s.container], width, height, s.opt.fps)))
+    if (!render_pipe_start(
+            s.pipe, s.ffmpeg,
+            render_pipe_args(target, FORMATS[s.container], width, height, scaled ? s.scaler.out_width : width,
+                             scaled ? s.scaler.out_height : height, s.opt.fps)))
       return false;
   }
   if (width != s.pipe_width || height != s.pipe_height) {
@@ -98,20 +102,27 @@ void write_frame(Session& s, const uint8_t* rgb, int width, int height) {
     const std::string line = frame_digest_line(s.shown - 1, s.last.order, s.last.row, digest) + "\n";
     ok = out_file_write(s.digests, line.data(), line.size());
   }
+  // The AVI and the PNGs take the enlarged frame made here; ffmpeg takes the view.
+  const uint8_t* frame = rgb;
+  int frame_width = width, frame_height = height;
   if (ok && s.scaler.out_width > 0) {
-    ok = render_scale(s.scaler, rgb, width, height);
-    if (!ok)
+    if (render_scale_factor(width, height, s.scaler.out_width, s.scaler.out_height) < 1) {
+      ok = false;
       s.scale_error = "the picture (" + std::to_string(width) + "x" + std::to_string(height) +
                       ") is larger than " + std::to_string(s.scaler.out_width) + "x" +
                       std::to_string(s.scaler.out_height);
-    rgb = s.scaler.frame.data();
-    width = s.scaler.out_width;
-    height = s.scaler.out_height;
+    } else if (s.want_avi || s.want_png) {
+      render_scale(s.scaler, rgb, width, height);
+      frame = s.scaler.frame.data();
+      frame_width = s.scaler.out_width;
+      frame_height = s.scaler.out_height;
+    }
   }
   if (ok && s.want_avi)
-    ok = render_avi_video(s.avi, jpeg_encode_rgb(width, height, rgb, JPEG_QUALITY_AVI), width, height);
+    ok = render_avi_video(s.avi, jpeg_encode_rgb(frame_width, frame_height, frame, JPEG_QUALITY_AVI),
+                          frame_width, frame_height);
   if (ok && s.want_pipe) ok = frame_to_ffmpeg(s, rgb, width, height);
-  if (ok && s.want_png) ok = render_png_frame(s.pngs, rgb, width, height);
+  if (ok && s.want_png) ok = render_png_frame(s.pngs, frame, frame_width, frame_height);
   if (!ok) {
     s.failed = true;
     stop_show(s);
