@@ -3,6 +3,7 @@
 // into place, so a reader never sees half an archive.
 #include "assets/archive_build.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "assets/archive_format.h"
@@ -21,7 +22,7 @@ std::vector<uint8_t> directory_bytes(const std::vector<ArchiveMember>& members) 
   std::vector<uint8_t> out(members.size() * ARCHIVE_ENTRY_BYTES + 1, 0);
   uint8_t* e = out.data();
   for (const ArchiveMember& m : members) {
-    std::memcpy(e, m.name.data(), m.name.size());  // the rest of the field stays NUL
+    std::copy(m.name.begin(), m.name.end(), e);  // the rest of the field stays NUL
     for (int k = 0; k < ARCHIVE_NAME_BYTES; ++k) e[k] ^= ARCHIVE_NAME_KEY;
     const uint32_t size = static_cast<uint32_t>(m.data.size());
     const uint16_t low = static_cast<uint16_t>(size) ^ ARCHIVE_SIZE_KEY;

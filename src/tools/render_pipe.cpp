@@ -321,6 +321,7 @@ bool render_pipe_start(RenderPipe& p, const std::string& program, const std::vec
     return fail(p, std::string("can't make a pipe: ") + std::strerror(errno));
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::fflush(nullptr);
@@ -474,7 +475,7 @@ std::string render_find_program(const std::string& name) {
     const size_t colon = dirs.find(':', start);
     const size_t length = (colon == std::string::npos ? dirs.size() : colon) - start;
     // An empty PATH entry means the current folder.
-    const std::string candidate = (length == 0 ? std::string(".") : dirs.substr(start, length)) + "/" + name;
+    std::string candidate = (length == 0 ? std::string(".") : dirs.substr(start, length)) + "/" + name;
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
       return candidate;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -26,7 +27,7 @@ void format_time(char* out, size_t size, double seconds) {
     std::snprintf(out, size, "?");
     return;
   }
-  const int s = static_cast<int>(seconds + 0.5);
+  const int s = static_cast<int>(std::lround(seconds));
   std::snprintf(out, size, "%d:%02d", s / 60, s % 60);
 }
 
@@ -54,7 +55,7 @@ int render_progress_format(char* out, size_t size, const RenderProgress& p, doub
   format_time(time_left, sizeof time_left, left);
   char ends[32] = "";
   if (left >= 0 && left <= 359999) {
-    const auto end = static_cast<time_t>(now + p.clock_offset + left + 0.5);
+    const auto end = static_cast<time_t>(std::llround(now + p.clock_offset + left));
     std::tm local{};
     if (localtime_r(&end, &local)) std::strftime(ends, sizeof ends, ", ends %H:%M:%S", &local);
   }

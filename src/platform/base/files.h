@@ -94,13 +94,14 @@ void out_file_guard_signals();
 // Safe in a signal handler.
 void out_file_remove_pending();
 
-// Reads the whole of a regular file of at most max_bytes. False, with *why
+// Reads the whole of a regular file of at most max_bytes. False, with *error
 // the reason alone ("it is a device, not a regular file", "larger than the N
 // bytes an input may have", the system's reason), on anything else.
-bool in_file_read(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* bytes, std::string* why);
+bool in_file_read(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* bytes,
+                  std::string* error);
 // Whether path can be read as an input of at most max_bytes; as in_file_read
 // without reading it.
-bool in_file_check(const std::string& path, uint64_t max_bytes, std::string* why);
+bool in_file_check(const std::string& path, uint64_t max_bytes, std::string* error);
 
 // One line on the error output after a data error, naming the file and the
 // folder it was looked for in (the current one: the build's data folder or
