@@ -345,6 +345,41 @@ TEST(KvtoolOptions, TheReadmeHeadsEachCommandWithTheTablesUsageLine) {
     ADD_FAILURE() << "README.md describes no command '" << usage << "'";
 }
 
+// The README agrees with the table on what the table alone decides: each
+// option's default ("(default N)" in the option's line of its command's
+// section) and which commands read the show's data (the sentence of the
+// installing section that names them, "The installed kvtool commands that
+// run the show, `kvtool a`, ... do the same").
+TEST(KvtoolOptions, TheReadmeStatesTheTablesDefaultsAndDataReaders) {
+  const std::string readme = read_file(std::string(KV_SOURCE_DIR) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  const size_t sentence = readme.find("The installed kvtool commands that\nrun the show");
+  ASSERT_NE(sentence, std::string::npos);
+  const std::string readers_text = readme.substr(sentence, readme.find("do the same", sentence) - sentence);
+  for (const ToolCommand& c : tool_commands) {
+    const bool named = readers_text.find("`kvtool " + std::string(c.name) + "`") != std::string::npos;
+    EXPECT_EQ(named, c.reads_show_data)
+        << "README.md's readers of the data and the table differ on " << c.name;
+
+    const size_t section = readme.find("### " + tool_usage_line(c) + "\n");
+    ASSERT_NE(section, std::string::npos) << c.name;
+    const std::string text = readme.substr(section, readme.find("\n#", section + 1) - section);
+    for (const ToolOption& o : c.options) {
+      const size_t line = text.find("- `" + tool_option_column(o) + "`");
+      const std::string own =
+          line == std::string::npos ? "" : text.substr(line, text.find("\n- ", line + 1) - line);
+      if (o.fallback == TOOL_NO_DEFAULT) {
+        EXPECT_EQ(own.find("(default"), std::string::npos) << c.name << " " << o.name << " has no default";
+        continue;
+      }
+      char expected[48];
+      std::snprintf(expected, sizeof expected, "(default %g)", o.fallback);
+      EXPECT_NE(own.find(expected), std::string::npos)
+          << "README.md's line for " << c.name << " " << o.name << " should say " << expected;
+    }
+  }
+}
+
 // Every command goes through the parser: the same help three ways, and the
 // one usage error format on an unknown option.
 TEST(KvtoolOptions, EveryCommandHasHelpAndTheOneUsageError) {

@@ -22,7 +22,7 @@ int cmd_render(const ToolArgs& args) {
   options.png_dir = text_or_empty(tool_text(args, "--png"));
   options.wav = text_or_empty(tool_text(args, "--wav"));
   options.digests = text_or_empty(tool_text(args, "--digests"));
-  options.fps = static_cast<int32_t>(tool_number(args, "--fps", options.fps));
+  options.fps = static_cast<int32_t>(tool_number(args, "--fps"));
   options.frames = tool_number(args, "--frames", options.frames);
   options.skip = tool_position(args, "--skip-to", &options.skip_order, &options.skip_row);
   if (!options.out.empty() && render_container_of(options.out) == RENDER_NONE)

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "tools/render_session.h"
+
 namespace {
 
 using enum ToolValue;
@@ -72,7 +74,7 @@ constexpr ToolOption RENDER_OPTIONS[] = {
     {"--wav", "FILE", "write the sound track as a WAV file", TEXT},
     {"--digests", "FILE", "write one line per frame: its number, the song position, a digest of the picture",
      TEXT},
-    {"--fps", "N", "the display rate (default 60)", NUMBER, 1, 1000},
+    {"--fps", "N", "the display rate", NUMBER, 1, 1000, RENDER_DEFAULT_FPS},
     {"--frames", "N", "stop after writing N frames", NUMBER, 1, 100000000},
     {"--skip-to", "ORDER:ROW", "write nothing until the song reaches that position", POSITION, 0, 255},
     {"--size", "WxH",
@@ -108,13 +110,17 @@ constexpr ToolCommand COMMANDS[] = {
      "the monitor's view of the last frame to FILE)",
      {},
      ALT_OPTIONS,
-     cmd_alt},
+     cmd_alt,
+     {},
+     true},
     {"bench",
      "time the hot paths (blits, layers, scenes, whole frames, scan-out, start-up, the whole show) against a "
      "memcpy of one frame",
      {},
      BENCH_OPTIONS,
-     cmd_bench},
+     cmd_bench,
+     {},
+     true},
     {"capture-test",
      "write rgb.tga, indexed.tga and a three-frame test.avi into DIR through the capture writers",
      CAPTURE_TEST_ARGS,
@@ -141,7 +147,9 @@ constexpr ToolCommand COMMANDS[] = {
      "run the whole show offline over ./kv.dat and ./kv.xm and write its picture and sound to files",
      {},
      RENDER_OPTIONS,
-     cmd_render},
+     cmd_render,
+     {},
+     true},
     {"screen-test",
      "show a test picture in 640x480x8 through the show's own display path (or write the monitor's view to "
      "FILE)",
@@ -159,7 +167,8 @@ constexpr ToolCommand COMMANDS[] = {
      {},
      WATCH_OPTIONS,
      cmd_watch,
-     WATCH_KEYS},
+     WATCH_KEYS,
+     true},
 };
 
 }  // namespace

@@ -249,6 +249,11 @@ std::string tool_option_help(const ToolOption& option) {
     case ToolValue::NUMBER:
     case ToolValue::DECIMAL:
       help.append("; ").append(option.value).append(" from ").append(range_text(option));
+      if (option.fallback != TOOL_NO_DEFAULT) {
+        char text[48];
+        std::snprintf(text, sizeof text, ", default %g", option.fallback);
+        help.append(text);
+      }
       break;
     case ToolValue::POSITION:
       help.append("; each from ").append(range_text(option));
@@ -262,6 +267,7 @@ std::string tool_option_help(const ToolOption& option) {
 
 void tool_print_command_help(std::FILE* out, const ToolCommand& command) {
   std::fprintf(out, "usage: %s\n  %s\n", tool_usage_line(command).c_str(), command.summary);
+  if (command.reads_show_data) std::fprintf(out, "  (%s)\n", TOOL_DATA_NOTE);
   size_t width = 0;
   for (const ToolArgument& a : command.args) width = std::max(width, std::strlen(a.name));
   for (const ToolOption& o : command.options) width = std::max(width, tool_option_column(o).size());
@@ -301,6 +307,15 @@ const char* tool_text(const ToolArgs& args, const char* name) {
 long long tool_number(const ToolArgs& args, const char* name, long long fallback) {
   const ToolOptionValue& v = value_of(args, name);
   return v.given ? v.whole : fallback;
+}
+
+long long tool_number(const ToolArgs& args, const char* name) {
+  const ToolOptionValue& v = value_of(args, name);
+  if (v.given) return v.whole;
+  for (const ToolOption& o : args.command->options)
+    if (std::strcmp(o.name, name) == 0 && o.fallback != TOOL_NO_DEFAULT)
+      return static_cast<long long>(o.fallback);
+  return 0;
 }
 
 double tool_decimal(const ToolArgs& args, const char* name, double fallback) {

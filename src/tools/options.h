@@ -17,12 +17,19 @@ enum class ToolValue : uint8_t {
   POSITION,  // ORDER:ROW, each a whole decimal number from lo to hi
 };
 
+// A NUMBER or DECIMAL without a default: the command decides (or the option
+// only matters when given).
+inline constexpr double TOOL_NO_DEFAULT = -1e300;
+
 struct ToolOption {
   const char* name;   // "--fps"
   const char* value;  // its placeholder in the synopsis and help ("N", "FILE"); nullptr for a flag
-  const char* help;   // one line, without the range: the help adds it
+  const char* help;   // one line, without the range or default: the help adds them
   ToolValue kind;
   double lo = 0, hi = 0;  // the range of a NUMBER, DECIMAL or each half of a POSITION
+  // The value a NUMBER or DECIMAL has when not given: tool_number and
+  // tool_decimal return it, and the help and manual page state it.
+  double fallback = TOOL_NO_DEFAULT;
 };
 
 // How many of a positional argument the command takes.
@@ -54,6 +61,9 @@ struct ToolCommand {
   std::span<const ToolOption> options;
   int (*run)(const ToolArgs& args);  // the exit status
   std::span<const ToolKey> keys = {};
+  // Runs the show over kv.dat and kv.xm (alt: kv.dat alone) from the current
+  // folder, or the installed data when an installed kvtool finds none there.
+  bool reads_show_data = false;
 };
 
 // What one option was given as.
@@ -71,6 +81,11 @@ struct ToolArgs {
   std::vector<const char*> positional;
   bool help = false;  // -h or --help was among the options
 };
+
+// What the help of a command that reads the show's data says of it.
+inline constexpr const char* TOOL_DATA_NOTE =
+    "reads kv.dat and kv.xm from the current folder; an installed kvtool started in a folder without them "
+    "reads the data installed with the show";
 
 // Every command, in the order help lists them (defined with the table).
 extern const std::span<const ToolCommand> tool_commands;
@@ -121,5 +136,7 @@ bool tool_flag(const ToolArgs& args, const char* name);
 const char* tool_text(const ToolArgs& args, const char* name);  // nullptr when not given
 long long tool_number(const ToolArgs& args, const char* name, long long fallback);
 double tool_decimal(const ToolArgs& args, const char* name, double fallback);
+// The same with the table's default for the option.
+long long tool_number(const ToolArgs& args, const char* name);
 // False when not given; otherwise the two halves of ORDER:ROW.
 bool tool_position(const ToolArgs& args, const char* name, int32_t* order, int32_t* row);

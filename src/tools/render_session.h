@@ -7,14 +7,17 @@
 
 enum RenderContainer { RENDER_NONE, RENDER_AVI, RENDER_MP4, RENDER_WEBM, RENDER_MKV };
 
+// The display rate a render runs at unless told.
+inline constexpr int32_t RENDER_DEFAULT_FPS = 60;
+
 struct RenderOptions {
   std::string out;      // --out: .avi, .mp4, .webm or .mkv; empty for none
   std::string png_dir;  // --png: a folder for the numbered frames
   std::string wav;      // --wav: the sound track
   std::string digests;  // --digests: one frame_digest_line per written frame
-  int32_t fps = 60;     // the display rate
-  int64_t frames = 0;   // frames to write; 0 until the show ends
-  bool skip = false;    // write nothing before the song reaches skip_order:skip_row
+  int32_t fps = RENDER_DEFAULT_FPS;
+  int64_t frames = 0;  // frames to write; 0 until the show ends
+  bool skip = false;   // write nothing before the song reaches skip_order:skip_row
   int32_t skip_order = 0;
   int32_t skip_row = 0;
   int32_t width = 0;  // --size: the frame the view is scaled into; 0 for the view as it is

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/commands.h"
 
@@ -38,6 +39,7 @@ void print_option_tag(std::FILE* out, const ToolOption& option) {
 void print_command(std::FILE* out, const ToolCommand& command) {
   std::fprintf(out, ".SS\n%s\n", roff(tool_usage_line(command), true).c_str());
   std::fprintf(out, "%s\n", roff(command.summary, false).c_str());
+  if (command.reads_show_data) std::fprintf(out, "(%s)\n", roff(TOOL_DATA_NOTE, false).c_str());
   for (const ToolArgument& a : command.args)
     std::fprintf(out, ".TP\n.I %s\n%s\n", roff(a.name, true).c_str(), roff(a.help, false).c_str());
   for (const ToolOption& o : command.options) {
@@ -117,11 +119,18 @@ void tool_print_man(std::FILE* out, const char* version, const char* date) {
                "ends the options.\n"
                ".SH COMMANDS\n");
   for (const ToolCommand& command : tool_commands) print_command(out, command);
+  // The commands that read the data, from the table: "\fBa\fR, \fBb\fR and \fBc\fR".
+  std::vector<const char*> readers;
+  for (const ToolCommand& command : tool_commands)
+    if (command.reads_show_data) readers.push_back(command.name);
+  std::string names;
+  for (size_t i = 0; i < readers.size(); ++i) {
+    if (i > 0) names += i + 1 == readers.size() ? " and " : ", ";
+    names += std::string("\\fB") + readers[i] + "\\fR";
+  }
+  std::fprintf(out, ".SH FILES\nThe commands that run the show\n(%s)\n", names.c_str());
   std::fprintf(
       out,
-      ".SH FILES\n"
-      "The commands that run the show\n"
-      "(\\fBrender\\fR, \\fBbench\\fR and \\fBalt\\fR)\n"
       "read\n.I kv.dat\nand\n.I kv.xm\n"
       "from the current folder, as\n.BR korvane (6)\ndoes.\n"
       "An installed\n.B kvtool\n"
