@@ -13,7 +13,7 @@
 
 #include "assets/archive.h"
 #include "fuzz_support.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 namespace fs = std::filesystem;
 

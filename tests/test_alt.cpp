@@ -12,7 +12,7 @@
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/png_read.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 namespace {
 

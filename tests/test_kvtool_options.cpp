@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "support/child.h"
-#include "tools/commands.h"
-#include "tools/tool_docs.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/tool_docs.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "support/fixture_module.h"
 #include "support/png_read.h"
 #include "support/small_disk.h"
-#include "tools/render_progress.h"
-#include "tools/render_scale.h"
+#include "tools/render/render_progress.h"
+#include "tools/render/render_scale.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
 #include "support/png_read.h"
-#include "tools/render_scale.h"
+#include "tools/render/render_scale.h"
 
 namespace {
 

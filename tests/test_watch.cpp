@@ -25,8 +25,8 @@
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
 #include "support/png_read.h"
-#include "tools/hud_font.h"
-#include "tools/watch_session.h"
+#include "tools/watch/hud_font.h"
+#include "tools/watch/watch_session.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/host/host.h"
 #include "show/show.h"
 #include "tools/alt_animation.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 #include "tools/data_folder.h"
 #include "tools/monitor_view.h"
 

@@ -11,7 +11,7 @@
 #include "display/capture.h"
 #include "platform/base/files.h"
 #include "show/fade.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 namespace {
 

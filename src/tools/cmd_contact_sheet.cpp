@@ -14,7 +14,7 @@
 #include "content/font.h"
 #include "content/raster.h"
 #include "display/png.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "assets/archive.h"
 #include "assets/archive_names.h"
 #include "platform/base/files.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 namespace {
 

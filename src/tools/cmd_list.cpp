@@ -5,7 +5,7 @@
 
 #include "assets/archive.h"
 #include "assets/archive_names.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 int cmd_list(const ToolArgs& args) {
   const char* path = args.positional[0];

@@ -4,7 +4,7 @@
 
 #include "content/content.h"
 #include "content/font.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 int cmd_make_data(const ToolArgs& args) {
   std::string error;

@@ -8,7 +8,7 @@
 #include "assets/archive_build.h"
 #include "assets/archive_format.h"
 #include "platform/base/files.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 namespace {
 

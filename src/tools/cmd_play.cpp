@@ -5,7 +5,7 @@
 
 #include "platform/host/host.h"
 #include "platform/kit/kit.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 namespace {
 

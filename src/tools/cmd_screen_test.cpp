@@ -9,7 +9,7 @@
 #include "display/vbe.h"
 #include "platform/host/console.h"
 #include "platform/host/monitor.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 #include "tools/monitor_view.h"
 
 namespace {

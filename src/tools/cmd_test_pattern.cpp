@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "display/output.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 int cmd_test_pattern(const ToolArgs&) {
   write_test_pattern();

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "display/vbe.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 int cmd_vbe_info(const ToolArgs&) {
   vbe_open();
