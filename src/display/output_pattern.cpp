@@ -25,6 +25,9 @@ uint8_t* pattern = nullptr;
 
 void write_test_pattern() {
   if (!pattern) pattern = static_cast<uint8_t*>(std::malloc(TEST_PATTERN_BYTES));
+  // Without the buffer the writer ends at once, silently and with status 0,
+  // as it always has: nothing has been written, so no file is left half
+  // made, and scripts that run it read that status as "nothing to do".
   if (!pattern) process_exit(0);
   // A byte depends only on which bits x and y differ in: one sum per value
   // of x xor y, then each row is a lookup.
