@@ -10,6 +10,11 @@ struct SongPosition {
   int32_t row;
 };
 
+// Whether a song position has reached a target one, as `--skip-to` counts it.
+inline bool song_position_reached(int32_t order, int32_t row, int32_t to_order, int32_t to_row) {
+  return order > to_order || (order == to_order && row >= to_row);
+}
+
 // Sets the kit's defaults and detects the sound device.
 void music_configure();
 // Measures the display, sets clock_step, initialises the kit, loads kv.xm

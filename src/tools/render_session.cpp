@@ -129,7 +129,7 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
   s.last = music_position();
   if (!s.recording && !s.done)
     s.recording =
-        !s.opt.skip || render_position_reached(s.last.order, s.last.row, s.opt.skip_order, s.opt.skip_row);
+        !s.opt.skip || song_position_reached(s.last.order, s.last.row, s.opt.skip_order, s.opt.skip_row);
   if (s.recording && !s.done) write_frame(s, rgb, width, height);
   render_progress_frame(s.progress, s.shown, s.written, s.last.order, s.last.row, s.recording);
 }
@@ -201,10 +201,6 @@ RenderContainer render_container_of(const std::string& path) {
 
 bool render_through_ffmpeg(RenderContainer container) {
   return container == RENDER_MP4 || container == RENDER_WEBM || container == RENDER_MKV;
-}
-
-bool render_position_reached(int32_t order, int32_t row, int32_t to_order, int32_t to_row) {
-  return order > to_order || (order == to_order && row >= to_row);
 }
 
 int render_run(const RenderOptions& options) {

@@ -372,14 +372,19 @@ function nativeSound() {
 
 // A recorded run: a click, then RECORD_SECONDS of the show with `load`
 // running in the page, its sound held against the native one; then Escape.
-async function recordedRun(what, load, unload) {
+// `during`, when given, acts on the running show and returns the seconds it
+// held it paused in `pauses` pauses: each is one gap, and the rest is the
+// native sound without a jump (nothing skipped, nothing repeated).
+async function recordedRun(what, load, unload, during = null, seconds = RECORD_SECONDS) {
   await open("/");
   await until("kv.state === 'ready'", 60000, "the page to be ready");
   await load();
   await click();
   await until("kv.frames > 0", 120000, "the first frame");
   const a = await evaluate("({p: kv.position(), t: performance.now(), f: kv.frames})");
-  await sleep(RECORD_SECONDS * 1000);
+  const recordEnd = Date.now() + seconds * 1000;
+  const held = during ? await during() : { seconds: 0, pauses: 0 };
+  await sleep(recordEnd - Date.now());
   const b = await evaluate("({p: kv.position(), t: performance.now(), f: kv.frames})");
   await unload();
   const rec = Buffer.from(await evaluate(TAKE_RECORDING), "base64");
@@ -387,10 +392,12 @@ async function recordedRun(what, load, unload) {
   await escape();
   await until("kv.state === 'ended'", 20000, "the show to end after Escape");
   const r = gapsAgainst(new Int16Array(rec.buffer, rec.byteOffset, rec.length >> 1), nativeSound());
-  check(!r.error && r.gaps.length === 0 && r.jumps.length === 0 && r.frames > 0.9 * RECORD_SECONDS * 44100,
-    `${what}: the page's sound equals the native WAV without a gap`, describeGaps(r));
+  const playing = seconds - held.seconds;
+  check(!r.error && r.gaps.length === held.pauses && r.jumps.length === 0 && r.frames > 0.9 * playing * 44100,
+    `${what}: the page's sound equals the native WAV without a gap` + (held.pauses ? " but the pauses" : ""),
+    describeGaps(r));
   const heard = (b.p.heard - a.p.heard) / 44100;
-  const wall = (b.t - a.t) / 1000;
+  const wall = (b.t - a.t) / 1000 - held.seconds;
   check(heard > 0.95 * wall && heard < 1.05 * wall && rows(b.p) > rows(a.p) && b.f - a.f > 5 * wall,
     `${what}: the picture follows the heard song`,
     `${heard.toFixed(2)} s heard in ${wall.toFixed(2)} s, ${a.p.order}:${a.p.row} -> ${b.p.order}:${b.p.row}, ` +
@@ -422,7 +429,159 @@ function httpGet(url, headers) {
   });
 }
 
+// The digest of the frame on the page's canvas, as the show's frame_digest
+// takes the monitor's RGB view: FNV-1a over little-endian 64-bit words, then
+// the byte count.
+const CANVAS_DIGEST = `(() => {
+  const c = document.getElementById("picture");
+  const px = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  const n = c.width * c.height * 3;
+  const rgb = new Uint8Array(n + 8);
+  for (let i = 0, j = 0; j < n; i += 4, j += 3) { rgb[j] = px[i]; rgb[j + 1] = px[i + 1]; rgb[j + 2] = px[i + 2]; }
+  const P = 1099511628211n, M = (1n << 64n) - 1n;
+  const words = new DataView(rgb.buffer);
+  let h = 14695981039346656037n;
+  for (let i = 0; i < n; i += 8) h = ((h ^ words.getBigUint64(i, true)) * P) & M;
+  h = ((h ^ BigInt(n)) * P) & M;
+  return h.toString(16).padStart(16, "0");
+})()`;
+// The native digest of the first frame at a song position, at a display rate.
+function nativeDigest(at, hz) {
+  const file = path.join(opt.out, `digest-${at.replace(":", "_")}-${hz}.txt`);
+  const r = native(["render", "--digests", file, "--frames", "1", "--skip-to", at, "--fps", String(hz)]);
+  if (r.status !== 0) throw new Error(`kvtool render failed (${r.status}): ${r.stderr}`);
+  return fs.readFileSync(file, "utf8").trim().split(" ").pop();
+}
+
+// 7. The player: a link to a held moment, the keys, a chapter, the seek
+// times, pause and resume against the native sound, the controls and HUD.
+async function playerSection() {
+  fs.mkdirSync(opt.out, { recursive: true });
+  const settled = "kv.player() && !kv.player().busy";
+  await open("/#t=5:0&paused");
+  await until("kv.state === 'ready'", 60000, "the page to be ready");
+  await click();
+  await until(`${settled} && kv.player().paused && kv.player().landings > 0`, 60000, "the landing at 5:0");
+  const linked = await evaluate("performance.now() - kv.clickAt");
+  const hz = await evaluate("kv.displayHz");
+  const held = await evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}, hash: location.hash, title: document.title})`);
+  const want = nativeDigest("5:0", hz);
+  check(held.d === want && held.p.order === 5 && held.p.row === 0,
+    "#t=5:0&paused shows the frame kvtool render --skip-to 5:0 gives",
+    `page ${held.d} at ${held.p.order}:${held.p.row} frame ${held.p.frame}, native ${want} (${hz} Hz), ` +
+      `${linked.toFixed(0)} ms from the click, title "${held.title}"`);
+  // The keys, held: '.' steps one frame; Right moves an order; ',' steps back.
+  const step = async (k, code, vk, what) => {
+    const before = await evaluate("kv.player()");
+    await key(k, code, vk);
+    await until(`${settled} && (kv.player().landings !== ${before.landings} || kv.player().frame !== ${before.frame})`,
+      10000, what);
+    await sleep(100);
+    return [before, await evaluate("kv.player()")];
+  };
+  const [s0, s1] = await step(".", "Period", 190, "a step");
+  const [, s2] = await step(",", "Comma", 188, "a step back");
+  const [, s3] = await step("ArrowRight", "ArrowRight", 39, "Right");
+  const right = await evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}, hash: location.hash})`);
+  const rightWant = nativeDigest("6:0", hz);
+  check(s1.frame === s0.frame + 1 && s1.paused && s2.frame === s0.frame && s3.order === 6 && s3.row === 0 &&
+      s3.paused && right.d === rightWant && right.hash === "#t=6:0&paused",
+    "held: '.' steps a frame, ',' one back, Right lands on the next order's first frame; the address follows",
+    `frames ${s0.frame} -> ${s1.frame} -> ${s2.frame}, Right at ${s3.order}:${s3.row} ${right.d} ` +
+      `(native ${rightWant}), ${right.hash}`);
+  // Playing, Space pauses (the position holds) and plays on.
+  await key(" ", "Space", 32);
+  await until("!kv.player().paused", 5000, "Space to play");
+  await sleep(1000);
+  await key(" ", "Space", 32);
+  await until("kv.player().paused", 5000, "Space to pause");
+  const p0 = await evaluate("kv.player()");
+  await sleep(700);
+  const p1 = await evaluate("kv.player()");
+  check(p0.frame === p1.frame && p0.order === p1.order && p0.row === p1.row && p0.frame > s3.frame,
+    "Space plays and pauses: paused, the position holds", `${s3.frame} -> ${p0.frame} -> ${p1.frame}`);
+  // A chapter's mark on the seek bar lands on its first frame.
+  const mark = await evaluate(`(() => {
+    const marks = [...document.querySelectorAll("#bar .chapter")];
+    const m = marks.find((b) => +b.dataset.order === 3) || marks[marks.length >> 1];
+    const r = m.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, order: +m.dataset.order, row: +m.dataset.row,
+             count: marks.length, title: m.title };
+  })()`);
+  const landed = await evaluate("kv.player().landings");
+  await click(mark.x, mark.y);
+  await until(`${settled} && kv.player().landings > ${landed}`, 10000, "the chapter's landing");
+  await sleep(100);
+  const chapter = await evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}})`);
+  const chapterWant = nativeDigest(`${mark.order}:${mark.row}`, hz);
+  check(mark.count >= 10 && chapter.d === chapterWant && chapter.p.paused,
+    "a click on a chapter of the seek bar lands on its first frame",
+    `${mark.count} chapters; "${mark.title}": page ${chapter.d} at ${chapter.p.order}:${chapter.p.row}, native ${chapterWant}`);
+  // The HUD over the picture (Tab), never in the frame: the canvas is the same.
+  await key("Tab", "Tab", 9);
+  await until("kv.player().hud && document.getElementById('hud').textContent.length > 0", 5000, "the HUD");
+  await sleep(100);
+  const hud = await evaluate(`({text: document.getElementById("hud").textContent, d: ${CANVAS_DIGEST}})`);
+  check(/frame \d+/.test(hud.text) && /timeline/.test(hud.text) && /fade/.test(hud.text) && /fps/.test(hud.text) &&
+      /display/.test(hud.text) && hud.d === chapter.d,
+    "Tab shows the HUD over the picture, not in the show's frame", JSON.stringify(hud.text));
+  const shot = await page("Page.captureScreenshot", { format: "png" });
+  fs.writeFileSync(path.join(opt.out, "player.png"), Buffer.from(shot.data, "base64"));
+  await key("Tab", "Tab", 9);
+  // Seek times in the page: Left and Right back and forth over the song,
+  // each timed from the key to its frame on the screen.
+  await evaluate("kv.seekTimes = [], 0");
+  for (const k of ["ArrowRight", "ArrowRight", "ArrowLeft", "ArrowRight", "ArrowRight", "ArrowLeft", "Home",
+    "ArrowRight", "ArrowDown", "ArrowUp"]) {
+    const before = await evaluate("kv.player().landings");
+    await key(k, k, { ArrowRight: 39, ArrowLeft: 37, ArrowUp: 38, ArrowDown: 40, Home: 36 }[k]);
+    await until(`${settled} && kv.player().landings > ${before}`, 10000, `the seek by ${k}`);
+  }
+  const times = await evaluate("kv.seekTimes");
+  check(times.length >= 10 && Math.max(...times) < 100, "every seek in the page shows its frame within 100 ms",
+    `${times.length} seeks at ${hz} Hz: ${times.map((t) => t.toFixed(0)).join(" ")} ms`);
+  await escape();
+  await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+}
+
+// Pause and resume neither skip nor repeat music: a tapped run paused for a
+// second twice, held against the native sound.
+async function pausedRecording() {
+  const space = () => key(" ", "Space", 32);
+  const none = async () => {};
+  await recordedRun("paused twice", none, none, async () => {
+    let seconds = 0;
+    for (let n = 0; n < 2; ++n) {
+      await sleep(4000);
+      await space();
+      await until("kv.player().paused", 5000, "Space to pause");
+      const t = await evaluate("performance.now()");
+      await sleep(1000);
+      await space();
+      await until("!kv.player().paused", 5000, "Space to play");
+      seconds += ((await evaluate("performance.now()")) - t) / 1000;
+    }
+    return { seconds, pauses: 2 };
+  }, 14);
+}
+
+const ONLY = process.env.KV_WEB_ONLY || "";
 try {
+  if (ONLY === "player") {
+    await page("Page.addScriptToEvaluateOnNewDocument", { source: TAP });
+    await playerSection();
+    await pausedRecording();
+  } else {
+    await pageSections();
+  }
+} catch (e) {
+  check(false, "the browser test ran to its end", e.stack || String(e));
+}
+await shutdown();
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
+
+async function pageSections() {
   // 1. Determinism: the page's digests equal native ones at three positions.
   const FRAMES = 4;
   for (const at of ["1:16", "4:40", "9:8"]) {
@@ -692,10 +851,7 @@ try {
     ["emscripten's licence", "The Emscripten Authors"],
   ])
     check((licences.text || "").includes(words), `licences.txt holds ${whose}`);
+  await playerSection();
+  await pausedRecording();
   check(pageErrors.length === 0, "no uncaught error on any page (the program's end included)", pageErrors.join("; "));
-} catch (e) {
-  check(false, "the browser test ran to its end", e.stack || String(e));
 }
-await shutdown();
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
