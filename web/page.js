@@ -432,13 +432,13 @@ const player = {
   start(module) {
     this.module = module;
     this.landings = module._kv_web_landings();
-    controlsEl.hidden = false;
     const tick = () => {
-      if (kv.state !== "running") {
-        controlsEl.hidden = hudEl.hidden = busyEl.hidden = true;
-        return;
-      }
-      this.update();
+      // The controls belong to the picture: not over the text screen of
+      // the loading and the end.
+      controlsEl.hidden = kv.state !== "running" || pictureEl.style.display !== "block";
+      if (controlsEl.hidden) hudEl.hidden = busyEl.hidden = true;
+      if (kv.state !== "running") return;
+      if (!controlsEl.hidden) this.update();
       requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
@@ -539,7 +539,7 @@ const player = {
     const flags = m._kv_web_player_flags();
     const held = (flags & 3) !== 0;
     positionEl.textContent = pad(order) + ":" + pad(row);
-    playEl.innerHTML = held ? "&#x25B6;" : "&#x23F8;";
+    playEl.textContent = held ? "\u25B6" : "\u275A\u275A";
     playEl.title = held ? "play (Space)" : "pause (Space)";
     if (this.map) playedEl.style.width = 100 * this.fraction(order, row) + "%";
     stageEl.classList.toggle("held", held);
