@@ -5,7 +5,9 @@
 //
 //   node docs/shrink-png.mjs IN.png OUT.png
 import fs from "node:fs";
-import { deflateSync, inflateSync } from "node:zlib";
+import { deflateSync } from "node:zlib";
+
+import { decodePng } from "../web/test/png.mjs";
 
 const [input, output] = process.argv.slice(2);
 if (!input || !output) {
@@ -13,41 +15,15 @@ if (!input || !output) {
   process.exit(2);
 }
 
-// The pixels as RGB rows: 8-bit RGB or RGBA (alpha dropped), not interlaced.
+// The pixels as RGB rows (alpha dropped).
 function decode(buf) {
-  let width = 0, height = 0, channels = 0;
-  const idat = [];
-  for (let pos = 8; pos + 8 <= buf.length; ) {
-    const size = buf.readUInt32BE(pos);
-    const type = buf.toString("ascii", pos + 4, pos + 8);
-    const body = buf.subarray(pos + 8, pos + 8 + size);
-    if (type === "IHDR") {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[body[9]];
-      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error(`${input}: not 8-bit RGB(A), or interlaced`);
-    } else if (type === "IDAT") {
-      idat.push(body);
-    }
-    pos += 12 + size;
-  }
-  const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
+  const { width, height, channels, px } = decodePng(buf);
   const rows = [];
-  let prev = new Uint8Array(stride);
   for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = Uint8Array.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? line[x - channels] : 0;
-      const b = prev[x];
-      const c = x >= channels ? prev[x - channels] : 0;
-      line[x] += [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
-    }
     const rgb = new Uint8Array(width * 3);
-    for (let i = 0; i < width; ++i) rgb.set(line.subarray(i * channels, i * channels + 3), i * 3);
+    for (let i = 0; i < width; ++i)
+      rgb.set(px.subarray((y * width + i) * channels, (y * width + i) * channels + 3), i * 3);
     rows.push(rgb);
-    prev = line;
   }
   return { width, height, rows };
 }

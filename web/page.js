@@ -38,6 +38,9 @@ if (params.has("render")) {
   const link = new URLSearchParams(location.hash.slice(1));
   if (link.has("t")) args.push("--start", link.get("t"));
   if (link.has("paused")) args.push("--paused");
+  // A link followed on the page itself opens it anew there (the page's own
+  // address changes while held are not followed: they fire no hashchange).
+  window.addEventListener("hashchange", () => location.reload());
 }
 
 const stageEl = document.getElementById("stage");
@@ -264,7 +267,8 @@ const sink = {
   flowing: false,
   anchor: null, // {stream, frame}
   lastHeard: 0,
-  holding: false,
+  holding: false, // the sink holds its queue
+  holdTimer: 0, // a hold on its way to the sink
 
   // Called in the click's handler, where a browser lets sound start.
   start() {
@@ -355,14 +359,30 @@ const sink = {
 
   // A held sink plays silence and keeps its queue, its clock standing; let
   // go, it plays on from the frame after the last one heard, and the first
-  // block it plays sets the new anchor.
+  // block it plays sets the new anchor. The hold reaches the sink once the
+  // program hands the page its event loop back: a pause let go before then
+  // (the seek pass holds the play for a moment as it begins) never stops
+  // the sound, and the anchor stays good.
   hold(held) {
-    if (!held) this.anchor = null;
-    this.holding = held;
-    if (this.node.port) this.node.port.postMessage({ hold: held });
+    if (held && !this.holding && !this.holdTimer) {
+      this.holdTimer = setTimeout(() => {
+        this.holdTimer = 0;
+        this.holding = true;
+        if (this.node.port) this.node.port.postMessage({ hold: true });
+      }, 0);
+    } else if (!held && this.holdTimer) {
+      clearTimeout(this.holdTimer);
+      this.holdTimer = 0;
+    } else if (!held && this.holding) {
+      this.holding = false;
+      this.anchor = null;
+      if (this.node.port) this.node.port.postMessage({ hold: false });
+    }
   },
 
   pause() {
+    clearTimeout(this.holdTimer);
+    this.holdTimer = 0;
     this.holding = false;
     this.pushed = this.played = this.lastHeard = 0;
     if (this.ring) this.ring.clear();
@@ -547,9 +567,14 @@ const player = {
     hudKeyEl.setAttribute("aria-pressed", flags & 8 ? "true" : "false");
     hudEl.hidden = (flags & 8) === 0;
     if (flags & 8) hudEl.textContent = m.UTF8ToString(m._kv_web_hud(this.fps)).trimEnd();
-    // Held, the address names the frame on the screen, to be shared.
-    const hash = (flags & 1) !== 0 && (flags & 4) === 0 ? "#t=" + order + ":" + row + "&paused" : "";
-    if (hash && location.hash !== hash) history.replaceState(null, "", hash);
+    // Held, the address names the frame on the screen, to be shared;
+    // playing, a held moment's address would be stale: the page's own.
+    if ((flags & 4) === 0) {
+      const hash = flags & 1 ? "#t=" + order + ":" + row + "&paused" : "";
+      if (hash && location.hash !== hash) history.replaceState(null, "", hash);
+      if (!hash && location.hash.endsWith("&paused"))
+        history.replaceState(null, "", location.pathname + location.search);
+    }
   },
 };
 const pad = (n) => String(n).padStart(2, "0");
@@ -637,7 +662,7 @@ const startWord = touch ? "tap to start" : "click to start";
 keysEl.textContent = touch
   ? "tap: controls \u00b7 double-tap: fullscreen"
   : "Space: pause \u00b7 \u2190 \u2192: order \u00b7 \u2191 \u2193: 16 rows \u00b7 Home \u00b7 . ,: a frame \u00b7 " +
-    "Tab: HUD \u00b7 F: fullscreen \u00b7 S: sharp or fill \u00b7 Esc: end";
+    "Tab: HUD \u00b7 F or double-click: fullscreen \u00b7 S: sharp or fill \u00b7 Esc: end";
 
 function run(module) {
   kv.state = "running";

@@ -9,10 +9,16 @@
 // and under a 4x CPU throttle; that fullscreen keeps 4:3 in both scalings;
 // the page's own messages and manners (a table); that web/serve.py sends
 // the precompressed copies; that missing or broken data gives the native
-// message; and that the page links the site's licences. Exit 77 (skipped)
-// when there is no site to test.
+// message; that the page links the site's licences; and the player: a link
+// to a held moment shows the frame `kvtool render --skip-to` gives, the
+// keys step, seek and pause, a chapter of the seek bar lands on its first
+// frame, the HUD lies over the picture, and pause and resume neither skip
+// nor repeat music. Exit 77 (skipped) when there is no site to test.
 //
 //   node page_test.mjs --site DIR --kvtool PATH --data DIR --out DIR [--chromium PATH]
+//
+// KV_WEB_ONLY=player runs the player's part alone; KV_WEB_PICTURE=ORDER:ROW
+// only takes docs/make-pictures.sh's picture of the page.
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -20,7 +26,8 @@ import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
-import { gunzipSync, inflateSync } from "node:zlib";
+import { gunzipSync } from "node:zlib";
+import { decodePng } from "./png.mjs";
 
 const opt = { chromium: "/usr/bin/chromium" };
 for (let i = 2; i + 1 < process.argv.length; i += 2) opt[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -195,41 +202,6 @@ function native(args, cwd = opt.data) {
 function runNative(args, cwd) {
   const stdout = execFileSync(opt.kvtool, args, { cwd, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
   return { stdout, stderr: "" };
-}
-
-// A PNG screenshot's pixels: 8-bit RGB or RGBA, not interlaced.
-function decodePng(buf) {
-  let pos = 8;
-  let width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos);
-    const type = buf.toString("ascii", pos + 4, pos + 8);
-    const data = buf.subarray(pos + 8, pos + 8 + len);
-    if (type === "IHDR") {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[data[9]];
-      if (data[8] !== 8 || !channels || data[12] !== 0) throw new Error("unexpected PNG format");
-    } else if (type === "IDAT") idat.push(data);
-    pos += 12 + len;
-  }
-  const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
-  const px = Buffer.alloc(height * stride);
-  for (let y = 0; y < height; ++y) {
-    const f = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? px[y * stride + x - channels] : 0;
-      const b = y > 0 ? px[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? px[(y - 1) * stride + x - channels] : 0;
-      let p = a + b - c;
-      const pred = [0, a, b, (a + b) >> 1, Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c][f];
-      px[y * stride + x] = (line[x] + pred) & 255;
-    }
-  }
-  return { width, height, channels, px };
 }
 
 // A tap on the page's sound, as a recorder on the cable would be: installed
@@ -458,6 +430,7 @@ function nativeDigest(at, hz) {
 async function playerSection() {
   fs.mkdirSync(opt.out, { recursive: true });
   const settled = "kv.player() && !kv.player().busy";
+  await page("Page.navigate", { url: "about:blank" });
   await open("/#t=5:0&paused");
   await until("kv.state === 'ready'", 60000, "the page to be ready");
   await click();
