@@ -591,6 +591,11 @@ for (const el of [playEl, hudKeyEl, document.getElementById("fullkey")]) {
   el.addEventListener("dblclick", (e) => e.stopPropagation());
 }
 controlsEl.addEventListener("dblclick", (e) => e.stopPropagation());
+// A control clicked keeps no focus: Space and Tab stay the player's keys
+// rather than pressing it again or moving to the next one.
+controlsEl.addEventListener("click", () => {
+  if (controlsEl.contains(document.activeElement)) document.activeElement.blur();
+});
 // The bar: a click or a tap seeks to the row under it, dragging follows
 // (each move asks again; the player carries out the latest).
 let barDrag = false;
