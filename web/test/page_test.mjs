@@ -502,7 +502,7 @@ async function playerSection() {
   fs.writeFileSync(path.join(opt.out, "player.png"), Buffer.from(shot.data, "base64"));
   await key("Tab", "Tab", 9);
   // Seek times in the page: Left and Right back and forth over the song,
-  // each timed from the key to its frame on the screen.
+  // and the tap below, each timed from the key to its frame on the screen.
   await evaluate("kv.seekTimes = [], 0");
   for (const k of ["ArrowRight", "ArrowRight", "ArrowLeft", "ArrowRight", "ArrowRight", "ArrowLeft", "Home",
     "ArrowRight", "ArrowDown", "ArrowUp"]) {
@@ -510,9 +510,25 @@ async function playerSection() {
     await key(k, k, { ArrowRight: 39, ArrowLeft: 37, ArrowUp: 38, ArrowDown: 40, Home: 36 }[k]);
     await until(`${settled} && kv.player().landings > ${before}`, 10000, `the seek by ${k}`);
   }
+  // On a touch screen a tap on the bar seeks to the row under it.
+  await page("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  const tapAt = await evaluate(`(() => {
+    const r = document.getElementById("bar").getBoundingClientRect();
+    const x = r.left + 0.3 * r.width;
+    return { x, y: r.top + r.height / 2, want: player.positionAt((x - r.left) / r.width), landings: kv.player().landings };
+  })()`);
+  for (const type of ["touchStart", "touchEnd"])
+    await page("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x: tapAt.x, y: tapAt.y }] });
+  await until(`${settled} && kv.player().landings > ${tapAt.landings}`, 10000, "the tap's landing");
+  await page("Emulation.setTouchEmulationEnabled", { enabled: false });
+  const tapped = await evaluate("kv.player()");
+  const rowsOff = (tapped.order - tapAt.want.order) * 256 + tapped.row - tapAt.want.row;
+  check(rowsOff >= 0 && rowsOff <= 2, "a tap on the seek bar lands at the row under it",
+    `asked ${tapAt.want.order}:${tapAt.want.row}, landed ${tapped.order}:${tapped.row}`);
   // A figure to read, not a check: a time depends on the machine's load.
   const times = await evaluate("kv.seekTimes");
-  check(times.length === 10, "each seek key is timed to its frame on the screen", `${times.length} of 10`);
+  check(times.length === 11, "each seek (ten keys and a tap) is timed to its frame on the screen",
+    `${times.length} of 11`);
   console.log(`seeks in the page at ${hz} Hz, key to frame shown: ${times.map((t) => t.toFixed(0)).join(" ")} ms ` +
     `(the longest ${Math.max(...times).toFixed(0)} ms)`);
   await escape();
@@ -698,11 +714,14 @@ async function pageSections() {
   if (!barStarts) await click(640, 360);
   await until("kv.frames > 0", 20000, "the first frame");
   await sleep(2500);
-  const hidden = await evaluate("getComputedStyle(document.getElementById('stage')).cursor");
+  const STILL = "[getComputedStyle(document.getElementById('stage')).cursor, " +
+    "getComputedStyle(document.getElementById('controls')).pointerEvents]";
+  const hidden = await evaluate(STILL);
   await page("Input.dispatchMouseEvent", { type: "mouseMoved", x: 600, y: 300 });
-  const shown = await evaluate("getComputedStyle(document.getElementById('stage')).cursor");
-  check(hidden === "none" && shown !== "none", "the pointer hides over the playing show and comes back when moved",
-    `still: ${hidden}, moved: ${shown}`);
+  const shown = await evaluate(STILL);
+  check(hidden.join() === "none,none" && shown[0] !== "none" && shown[1] !== "none",
+    "the pointer and the controls hide over the playing show and come back when moved",
+    `still: ${hidden.join(" ")}, moved: ${shown.join(" ")}`);
   await key("f", "KeyF", 70);
   await until("document.fullscreenElement !== null", 5000, "fullscreen");
   const BOX = `(() => {
