@@ -531,6 +531,20 @@ async function playerSection() {
     `${times.length} of 11`);
   console.log(`seeks in the page at ${hz} Hz, key to frame shown: ${times.map((t) => t.toFixed(0)).join(" ")} ms ` +
     `(the longest ${Math.max(...times).toFixed(0)} ms)`);
+  // At the end the player holds on the last frame; Space plays from the start.
+  const endLandings = await evaluate("kv.player().landings");
+  await evaluate("player.seek(10, 56), 0");
+  await until(`${settled} && kv.player().landings > ${endLandings}`, 20000, "the seek near the end");
+  await key(" ", "Space", 32);
+  await until("kv.player().atEnd", 20000, "the end");
+  await sleep(300);
+  const end = await evaluate("({p: kv.player(), state: kv.state, title: document.title})");
+  await key(" ", "Space", 32);
+  await until(`${settled} && !kv.player().atEnd && kv.player().frame < 600`, 10000, "Space to play again");
+  const again = await evaluate("kv.player()");
+  check(end.state === "running" && end.p.atEnd && / \(end\)$/.test(end.title) && !again.paused && again.order === 0,
+    "at the end the player holds on the last frame, and Space plays again from the start",
+    `${end.p.order}:${end.p.row} frame ${end.p.frame} "${end.title}", then ${again.order}:${again.row}`);
   await escape();
   await until("kv.state === 'ended'", 20000, "the show to end after Escape");
 }
