@@ -45,8 +45,12 @@ install: deps configure
 	@cmake --build $(BUILD) -j $(JOBS) --target install_files
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The uninstall removes the files where the last install wrote them; a
+# DESTDIR or PREFIX given here must be the one that install had.
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+	$(if $(filter undefined,$(origin DESTDIR)),,KV_UNINSTALL_DESTDIR="$(abspath $(DESTDIR))") \
+	$(if $(filter undefined default file,$(origin PREFIX)),,KV_UNINSTALL_PREFIX="$(PREFIX)") \
+	cmake --build $(BUILD) --target uninstall
 
 # korvane_VERSION_ARCH.deb in this folder, checked by lintian.
 deb: deps configure

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/host/process_exit.h"
+#include "platform/base/process_exit.h"
 
 namespace {
 

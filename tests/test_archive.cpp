@@ -2,6 +2,7 @@
 // lookups, and the start-up reader's failures as seen by the user.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,7 +221,13 @@ TEST(ArchiveFailures, EndWithTheirMessageAndStatusOne) {
         dir.path());
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.expected_out) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+    // A data error adds one line naming the file and the folder it was
+    // looked for in; running out of memory is no data error.
+    const std::string place = std::string(program_invocation_short_name) +
+                              ": the data file was kv.dat in the folder " +
+                              std::filesystem::canonical(dir.path()).string() + "\n";
+    EXPECT_EQ(r.err, std::string(c.expected_out).find("error loading data") != std::string::npos ? place : "")
+        << c.what;
   }
 }
 

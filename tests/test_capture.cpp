@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "display/capture.h"
 #include "support/child.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -214,12 +217,22 @@ TEST(AviRecorder, FailuresAreReported) {
   EXPECT_EQ(avi_close(), 0);
   EXPECT_EQ(read_file(path).size(), 2048 + 192008 + 8 + 16u);
 
-  // A full disk: the failure surfaces by avi_close at the latest.
-  ASSERT_EQ(avi_open("/dev/full", 320, 200, 25), 0);
+  // A device is refused before anything is written.
+  EXPECT_EQ(avi_open("/dev/full", 320, 200, 25), -1);
+
+  // A full disk: the failure surfaces by avi_close at the latest, and an
+  // older recording under the name stays as it was.
+  SmallDisk disk(64);
+  KV_NEED_SMALL_DISK(disk);
+  write_file(disk.file("old.avi"), "older");
+  ASSERT_EQ(avi_open(disk.file("old.avi").c_str(), 320, 200, 25), 0);
   int failures = 0;
   for (int i = 0; i < 3; ++i) failures += avi_add_frame(frame.data()) != 0;
-  EXPECT_GT(failures, 0) << "a frame larger than any buffer cannot be written";
+  EXPECT_GT(failures, 0) << "a frame larger than the disk cannot be written";
   EXPECT_EQ(avi_close(), -1);
+  EXPECT_EQ(read_file(disk.file("old.avi")), "older");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 1)
+      << "no temporary file stays";
   // And the recorder is idle again.
   EXPECT_EQ(avi_close(), -1);
 }

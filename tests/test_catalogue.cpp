@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,7 +274,10 @@ TEST(CatalogueStartUp, EveryFailureEndsWithItsLinesAndStatusOne) {
     if (*c.err_holds)
       EXPECT_NE(r.err.find(c.err_holds), std::string::npos) << c.what << ": " << r.err;
     else
-      EXPECT_EQ(r.err, "") << c.what;
+      EXPECT_EQ(r.err, std::string(program_invocation_short_name) +
+                           ": the data file was kv.dat in the folder " +
+                           std::filesystem::canonical(dir.path()).string() + "\n")
+          << c.what;
   }
 }
 

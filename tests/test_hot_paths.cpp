@@ -11,8 +11,8 @@
 
 #include "assets/catalogue.h"
 #include "effects/blit.h"
+#include "platform/base/hot_loops.h"
 #include "platform/host/host.h"
-#include "platform/hot_loops.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/card.h"
 #include "platform/pc/ports.h"

@@ -184,7 +184,8 @@ TEST_F(Installed, TheShowInAFolderHoldingTheDataPlaysThatData) {
   const ChildResult r = run_program({tree.korvane()}, folder.path(), "", HEADLESS_ENV);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out, "korvane - a tessel production - code by morrow\nerror loading data\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvane: the data file was kv.dat in the folder " +
+                       fs::canonical(folder.path()).string() + "\n");
 }
 
 TEST_F(Installed, TheShowWithoutItsDataFolderFailsAsItAlwaysHas) {
@@ -201,9 +202,11 @@ TEST_F(Installed, TheShowWithoutItsDataFolderFailsAsItAlwaysHas) {
 TEST_F(Installed, RenderStartedElsewhereReadsTheInstalledDataAndWritesWhereItStarted) {
   TempDir elsewhere;
   const ChildResult r = run_program({tree.kvtool(), "render", "--frames", "60", "--out", "show.avi", "--wav",
-                                     "show.wav", "--png", "frames"},
+                                     "show.wav", "--png", "frames", "--digests", "digests.txt"},
                                     elsewhere.path(), "", HEADLESS_ENV);
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(read_file(elsewhere.file("digests.txt"))).size(), 60u)
+      << "every output where it started";
   EXPECT_TRUE(fs::exists(elsewhere.file("frames/frame_000059.png")));
   EXPECT_FALSE(fs::exists(elsewhere.file("frames/frame_000060.png")));
   EXPECT_EQ(files_under(tree.path("share/games/korvane")), (std::set<std::string>{"kv.dat", "kv.xm"}));
@@ -444,23 +447,74 @@ TEST_F(Installed, CompletionOffersTheCommandsTheirOptionsAndTheRightKindOfArgume
 
 // ---- uninstalling ----------------------------------------------------------
 
+// The uninstall of the install's own manifest and record, copied aside so
+// that the next install of another test cannot change them meanwhile.
+ChildResult uninstall(const std::string& component, const std::vector<std::string>& env) {
+  static TempDir aside;
+  const std::string suffix = component.empty() ? "" : "_" + component;
+  write_file(aside.file("install_manifest.txt"),
+             read_file(std::string(KV_BINARY_DIR) + "/install_manifest" + suffix + ".txt"));
+  write_file(aside.file("install_record.cmake"),
+             read_file(std::string(KV_BINARY_DIR) + "/install_record" + suffix + ".cmake"));
+  return run_program({KV_CMAKE_COMMAND, "-DMANIFEST=" + aside.file("install_manifest.txt"), "-P",
+                      std::string(KV_SOURCE_DIR) + "/dist/uninstall.cmake"},
+                     "", "", env);
+}
+
 TEST_F(Installed, UninstallRemovesExactlyWhatTheInstallWrote) {
   // A file of another program beside ours, and one the user left in the
   // data folder, both stay.
   write_file(tree.path("share/applications/other.desktop"), "[Desktop Entry]\n");
   write_file(tree.path("share/games/korvane/notes.txt"), "mine");
-  TempDir elsewhere;
-  const std::string manifest = elsewhere.file("manifest.txt");
-  std::string list;
-  for (const std::string& f : tree.manifest) list += f + "\n";
-  write_file(manifest, list);
-  const ChildResult r = run_program({KV_CMAKE_COMMAND, "-DMANIFEST=" + manifest, "-P",
-                                     std::string(KV_SOURCE_DIR) + "/dist/uninstall.cmake"},
-                                    "", "", {"DESTDIR=" + tree.destdir.path()});
+  const ChildResult r = uninstall("korvane", {"DESTDIR=" + tree.destdir.path()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(files_under(tree.destdir.path()), (std::set<std::string>{"usr/share/applications/other.desktop",
                                                                      "usr/share/games/korvane/notes.txt"}));
   EXPECT_FALSE(fs::exists(tree.path("share/doc/korvane"))) << "the package's own emptied folder goes";
+  EXPECT_FALSE(fs::exists(tree.path("share/icons"))) << "every folder the install made and emptied goes";
+  EXPECT_TRUE(fs::exists(tree.path("share/applications"))) << "a folder still holding a file stays";
+}
+
+// Installed into a staging DESTDIR, uninstalled without one: nothing outside
+// the stage is touched; the files go from where they were written. Told
+// another DESTDIR, it refuses and removes nothing.
+TEST_F(Installed, UninstallRemovesWhereTheInstallWroteOrRefuses) {
+  const std::set<std::string> installed = files_under(tree.destdir.path());
+  TempDir other;
+  ChildResult r = uninstall("korvane", {"DESTDIR=" + other.path()});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("nothing uninstalled"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("DESTDIR='" + tree.destdir.path() + "'"), std::string::npos) << r.err;
+  EXPECT_EQ(files_under(tree.destdir.path()), installed) << "a refusal removes nothing";
+  r = uninstall("korvane", {"KV_UNINSTALL_PREFIX=/usr/local"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("PREFIX='/usr', not"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("PREFIX='/usr/local'"), std::string::npos) << r.err;
+  EXPECT_EQ(files_under(tree.destdir.path()), installed);
+
+  r = uninstall("korvane", {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(files_under(tree.destdir.path()), std::set<std::string>{}) << "every file went from the stage";
+  EXPECT_FALSE(fs::exists(tree.destdir.file("usr"))) << "and every folder the install made";
+}
+
+// Folders that were there before the install stay after the uninstall, even
+// empty; the ones it made go.
+TEST(Uninstall, KeepsTheFoldersThatWereThereBefore) {
+  TempDir destdir;
+  const std::string prefix = destdir.path() + "/opt/x";
+  fs::create_directories(prefix + "/share/man");
+  fs::create_directories(prefix + "/games");
+  ChildResult r = run_program(
+      {KV_CMAKE_COMMAND, "--install", KV_BINARY_DIR, "--prefix", "/opt/x", "--component", "korvane"}, "", "",
+      {"DESTDIR=" + destdir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = uninstall("korvane", {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::set<std::string> left;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(destdir.path()))
+    left.insert(fs::relative(e.path(), destdir.path()).string());
+  EXPECT_EQ(left, (std::set<std::string>{"opt", "opt/x", "opt/x/games", "opt/x/share", "opt/x/share/man"}));
 }
 
 // ---- the Debian package ----------------------------------------------------

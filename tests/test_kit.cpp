@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -423,7 +425,13 @@ TEST(KitFailure, PrintsItsLineAndExits255) {
     EXPECT_EQ(r.status, 255) << c.what << ": " << r.err;
     EXPECT_EQ(r.signal, 0) << c.what;
     EXPECT_EQ(r.err.rfind(c.expected, 0), 0u) << c.what << ": " << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.what << ": one line";
+    // A failed load adds one line naming the file and the folder searched.
+    const std::string rest = r.err.substr(r.err.find('\n') + 1);
+    const bool about_a_file = c.expected.find("song.xm:") != std::string::npos || c.expected.find(".:") == 13;
+    const std::string place = std::string(program_invocation_short_name) + ": the data file was " +
+                              (c.expected.find(".:") == 13 ? "." : "song.xm") + " in the folder " +
+                              std::filesystem::canonical(dir.path()).string() + "\n";
+    EXPECT_EQ(rest, about_a_file ? place : "") << c.what;
     EXPECT_EQ(r.out, "") << c.what;
   }
 }

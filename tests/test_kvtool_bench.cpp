@@ -66,6 +66,17 @@ TEST_F(KvtoolBench, JsonHoldsTheFloorAndEveryPromisedRow) {
     EXPECT_GT(number(row, "us"), 0) << row;
     EXPECT_GE(number(row, "ratio"), 0) << row;
   }
+  // The export's row: measured when ffmpeg is there, said to be skipped when not.
+  const std::string exported = row_of(json, "export@1080p");
+  ASSERT_FALSE(exported.empty()) << json;
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") == 0) {
+    EXPECT_GT(number(exported, "fps"), 0) << exported;
+    EXPECT_NEAR(number(exported, "ratio"), number(exported, "us") * 60 / 1e6,
+                0.01 * number(exported, "ratio"))
+        << exported;
+  } else {
+    EXPECT_NE(exported.find("skipped: ffmpeg is not on the PATH"), std::string::npos) << exported;
+  }
   // The progress dots of the catalogue load stay off the standard output.
   EXPECT_EQ(json.find(".........."), std::string::npos);
 }

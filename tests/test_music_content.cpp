@@ -585,16 +585,22 @@ TEST(MusicData, MakeDataWritesTheBuildsKvXm) {
   EXPECT_TRUE(built == here) << "the build's data/kv.xm is not current (build the 'data' target)";
 }
 
-// A kv.xm that cannot be replaced fails the run with its name, and leaves
-// nothing half-written beside it.
+// A kv.xm that cannot be replaced (a folder is in the way) fails the run
+// with its name before anything is written.
 TEST(MusicData, MakeDataReportsAModuleItCannotWrite) {
   TempDir out;
   std::filesystem::create_directories(out.file("data/kv.xm"));
   const ChildResult made = run_program({KVTOOL_PATH, "make-data", out.file("data")});
   EXPECT_EQ(made.status, 1);
-  EXPECT_NE(made.err.find("cannot write " + out.file("data") + "/kv.xm"), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("can't write " + out.file("data") + "/kv.xm: it is a folder, not a regular file"),
+            std::string::npos)
+      << made.err;
   EXPECT_TRUE(std::filesystem::is_directory(out.file("data/kv.xm")));
-  EXPECT_FALSE(std::filesystem::exists(out.file("data/kv.xm.tmp")));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(out.file("data")))
+    left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, std::vector<std::string>{"kv.xm"}) << "refused before anything is written";
 }
 
 }  // namespace

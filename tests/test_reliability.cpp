@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -281,7 +282,11 @@ TEST(ReliableMusic, ABadModuleIsTheKitsFailureWithStatus255) {
     EXPECT_EQ(r.status, 255) << c.what;
     EXPECT_EQ(r.out, BANNER + dots(42)) << c.what << ": everything loaded, nothing after the kit's line";
     EXPECT_EQ(r.err.rfind(c.err_holds, 0), 0u) << c.what << "\n" << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": one line\n" << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), std::string(program_invocation_short_name) +
+                                                      ": the data file was kv.xm in the folder " +
+                                                      std::filesystem::canonical(dir.path()).string() + "\n")
+        << c.what << ": the kit's line and the one naming the place\n"
+        << r.err;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
 #include "support/png_read.h"
+#include "support/small_disk.h"
+#include "tools/render_progress.h"
 #include "tools/render_scale.h"
 
 namespace {
@@ -382,21 +385,8 @@ TEST(Render, OptionErrorsAreUsageErrors) {
 // Failures leave no file behind, not even the outputs that could be written.
 TEST(Render, FailuresLeaveNothingBehind) {
   const ShowDir show(fixture_endless());
-  // A full disk mid-render (the song never ends; the sound fails as soon as
-  // a buffer's worth is flushed): the show stops, and the AVI and the frames
-  // that were fine go too.
-  ChildResult r =
-      show.render({"--out", "x.avi", "--png", "frames", "--wav", "/dev/full", "--frames", "100000"});
-  EXPECT_EQ(r.status, 1) << diagnostics(r);
-  EXPECT_NE(r.out.find("C:\\TESSEL\\"), std::string::npos) << "the show was stopped and shut down";
-  EXPECT_NE(r.err.find("can't write /dev/full: No space left on device"), std::string::npos) << r.err;
-  EXPECT_TRUE(show.outputs().empty()) << show.outputs().front();
-  struct stat st;
-  ASSERT_EQ(stat("/dev/full", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is written in place, never replaced";
-
   // A folder that does not exist: known before the show starts.
-  r = show.render({"--out", "none/x.avi"});
+  ChildResult r = show.render({"--out", "none/x.avi"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("can't create none/x.avi: No such file or directory"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "") << "nothing rendered";
@@ -414,6 +404,20 @@ TEST(Render, FailuresLeaveNothingBehind) {
   EXPECT_NE(r.err.find("needs ffmpeg"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(show.outputs().empty());
+
+  // A full disk mid-render (the song never ends; the sound fails as soon as
+  // a buffer's worth is flushed): the show stops, and the AVI and the frames
+  // that were fine go too.
+  SmallDisk disk(64);
+  KV_NEED_SMALL_DISK(disk);
+  r = show.render({"--out", "x.avi", "--png", "frames", "--wav", disk.file("x.wav"), "--frames", "100000"});
+  EXPECT_EQ(r.status, 1) << diagnostics(r);
+  EXPECT_NE(r.out.find("C:\\TESSEL\\"), std::string::npos) << "the show was stopped and shut down";
+  EXPECT_NE(r.err.find("can't write " + disk.file("x.wav") + ": No space left on device"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(show.outputs().empty()) << show.outputs().front();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 0)
+      << "no temporary file stays";
 }
 
 TEST(Render, MissingDataFailsAsTheShowDoes) {
@@ -421,6 +425,10 @@ TEST(Render, MissingDataFailsAsTheShowDoes) {
   ChildResult r = no_archive.render({"--out", "x.avi", "--wav", "x.wav"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("error loading data"), std::string::npos) << r.out;
+  // One added line says which file and which folder.
+  const std::string in =
+      " in the folder " + std::filesystem::canonical(no_archive.dir.path()).string() + "\n";
+  EXPECT_NE(r.err.find("kvtool: the data file was kv.dat" + in), std::string::npos) << r.err;
   EXPECT_TRUE(no_archive.outputs().empty());
 
   const ShowDir no_module(fixture_endless());
@@ -428,6 +436,10 @@ TEST(Render, MissingDataFailsAsTheShowDoes) {
   r = no_module.render({"--out", "x.avi", "--png", "frames"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err.rfind("MIDAS Error: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\nkvtool: the data file was kv.xm in the folder " +
+                       std::filesystem::canonical(no_module.dir.path()).string() + "\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(no_module.outputs().empty());
 }
 
@@ -461,6 +473,46 @@ TEST(Render, SizeScalesByWholeBlocksCentredOnBlack) {
     EXPECT_EQ(bad_blocks, 0) << name;
     EXPECT_EQ(bad_margin, 0) << name;
     EXPECT_NE(view.rgb, std::vector<uint8_t>(view.rgb.size(), 0)) << "a picture to compare";
+  }
+}
+
+// The progress line's rate and end count the writing only: a skip runs the
+// show alone, far faster, and must not make the end look nearer.
+TEST(RenderProgress, RateAndEndFollowTheFramesWritten) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  RenderProgress p;
+  p.start = 100;
+  p.clock_offset = 6 * 3600 - 200;  // steady second 200 is 06:00:00
+  const struct {
+    double record_start, record_from;
+    int64_t frame_limit, shown, written;
+    int32_t order, row;
+    bool recording;
+    const char* line;
+  } cases[] = {
+      {0, 0, 0, 3000, 0, 1, 0, false, "skipping: 0 frames written, song 01:00, 30 fps, ? left"},
+      // Half the song written in 10 s: as long again.
+      {190, 0, 0, 600, 600, 5, 32, true,
+       "render: 600 frames written, song 05:32, 60 fps, 0:10 left, ends 06:00:10"},
+      // From half way (after a skip) to three quarters: half of what is asked.
+      {190, 0.5, 0, 3300, 300, 8, 16, true,
+       "render: 300 frames written, song 08:16, 30 fps, 0:10 left, ends 06:00:10"},
+      // 600 of 800 frames asked for comes first.
+      {190, 0, 800, 600, 600, 5, 32, true,
+       "render: 600 frames written, song 05:32, 60 fps, 0:03 left, ends 06:00:03"},
+      // The first frame has only just been written.
+      {200, 0, 0, 1, 1, 0, 0, true, "render: 1 frames written, song 00:00, 0 fps, ? left"},
+  };
+  for (const auto& c : cases) {
+    p.record_start = c.record_start;
+    p.record_from = c.record_from;
+    p.frame_limit = c.frame_limit;
+    char line[160];
+    const int n =
+        render_progress_format(line, sizeof line, p, 200, c.shown, c.written, c.order, c.row, c.recording);
+    EXPECT_EQ(std::string(line), c.line);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.line)));
   }
 }
 
@@ -504,6 +556,87 @@ TEST(Render, AnEncoderThatFailsLeavesNothingBehind) {
   std::vector<std::string> left = show.outputs();
   std::erase(left, "bin");
   EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// Stand-ins for ffmpeg that fail in the ways a real one does; each is given
+// the stall bound of 2 seconds, so that a stuck one is ended quickly.
+TEST(Render, AnEncoderThatMisbehavesIsEndedAndReportedAndLeavesNothing) {
+  const ShowDir show(fixture_endless());
+  ASSERT_EQ(std::system(("mkdir -p " + show.file("bin")).c_str()), 0);
+  // Reads everything, then writes what its last argument names.
+  const std::string drain = "for a; do out=$a; done\ncat <&3 >/dev/null & cat <&4 >/dev/null; wait\n";
+  const struct {
+    const char* what;
+    std::string script;
+    const char* says;
+  } cases[] = {
+      {"alive but never reading (a full disk)", "exec sleep 600\n", "ffmpeg took no input for 2 seconds"},
+      {"killed", "kill -9 $$\n", "ffmpeg was ended by signal 9 (SIGKILL)"},
+      {"terminated after reading a little", "head -c 1000 <&3 >/dev/null; kill -TERM $$\n",
+       "ffmpeg was ended by signal 15 (SIGTERM)"},
+      {"ending well with nothing written", drain + "exit 0\n", "ffmpeg ended well but wrote an empty file"},
+      {"ending well with a damaged file", drain + "printf junk > \"$out\"\nexit 0\n",
+       "ffmpeg ended well but the file it wrote is damaged"},
+      {"never ending once its input is all sent", drain + "exec sleep 600\n",
+       "ffmpeg did not finish within 2 seconds"},
+      {"naming the file it writes", "for a; do out=$a; done\necho \"could not write $out\" >&2\nexit 1\n",
+       "could not write x.mkv\n"},
+  };
+  for (const auto& c : cases) {
+    write_file(show.file("bin/ffmpeg"), "#!/bin/sh\n" + c.script);
+    ASSERT_EQ(chmod(show.file("bin/ffmpeg").c_str(), 0755), 0);
+    write_file(show.file("x.mkv"), "older");
+    const ChildResult r =
+        show.render({"--out", "x.mkv", "--frames", "3"},
+                    {"PATH=" + show.file("bin") + ":/usr/bin:/bin", "KVTOOL_ENCODER_STALL_SECONDS=2"});
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << diagnostics(r);
+    EXPECT_NE(r.err.find("can't write x.mkv: "), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find(".part-"), std::string::npos) << c.what << ": the hidden name is never shown\n"
+                                                       << r.err;
+    EXPECT_EQ(read_file(show.file("x.mkv")), "older") << c.what;
+    std::vector<std::string> left = show.outputs();
+    std::erase(left, "bin");
+    EXPECT_EQ(left, std::vector<std::string>{"x.mkv"}) << c.what;
+  }
+}
+
+// Without ffprobe the result of ffmpeg cannot be checked: the render fails
+// safe, says so, and the older file stays.
+TEST(Render, WithoutFfprobeNothingIsTakenAsWhole) {
+  const ShowDir show(fixture_endless());
+  ASSERT_EQ(std::system(("mkdir -p " + show.file("bin")).c_str()), 0);
+  ASSERT_EQ(symlink("/bin/cat", show.file("bin/cat").c_str()), 0);
+  write_file(show.file("bin/ffmpeg"),
+             "#!/bin/sh\nfor a; do out=$a; done\ncat <&3 >/dev/null & cat <&4 >/dev/null; wait\n"
+             "printf video > \"$out\"\n");
+  ASSERT_EQ(chmod(show.file("bin/ffmpeg").c_str(), 0755), 0);
+  write_file(show.file("x.mp4"), "older");
+  const ChildResult r = show.render({"--out", "x.mp4", "--frames", "3"}, {"PATH=" + show.file("bin")});
+  EXPECT_EQ(r.status, 1) << diagnostics(r);
+  EXPECT_NE(r.err.find("can't write x.mp4: ffprobe (which comes with ffmpeg) is not on the PATH"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_file(show.file("x.mp4")), "older");
+}
+
+// The real ffmpeg on a disk that fills: it ends "well" or with its error,
+// and either way the file is not taken as the result; the older one stays.
+TEST(Render, AFullDiskUnderFfmpegKeepsTheOlderFile) {
+  if (!have_program("ffmpeg") || !have_program("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  const ShowDir show(fixture_endless());
+  for (const char* name : {"x.mkv", "x.mp4", "x.webm"}) {
+    SmallDisk disk(256);
+    KV_NEED_SMALL_DISK(disk);
+    write_file(disk.file(name), "older");
+    disk.fill(8192);
+    const ChildResult r =
+        show.render({"--out", disk.file(name), "--frames", "30"}, {"KVTOOL_ENCODER_STALL_SECONDS=20"});
+    EXPECT_EQ(r.status, 1) << name << "\n" << diagnostics(r);
+    EXPECT_NE(r.err.find("can't write " + disk.file(name) + ": ffmpeg"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".part-"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(disk.file(name)), "older") << name;
+  }
 }
 
 // WebM and Matroska through ffmpeg's pipes (the 1080p MP4 is in the slow

@@ -2,6 +2,7 @@
 // ffprobe reads it. Slow (an H.264 encode of 1080p frames): label "slow".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
+#include "support/png_read.h"
+#include "tools/render_scale.h"
 
 namespace {
 
@@ -65,6 +68,61 @@ TEST(RenderVideo, A1080pMp4ForVideoSites) {
   // Two seconds of each: 120 frames at 60 fps, 88200 audio frames.
   EXPECT_EQ(field(video, "duration"), "2.000000");
   EXPECT_EQ(field(audio, "duration"), field(video, "duration"));
+}
+
+// The enlargement is ffmpeg's: its blocks must lie where the PNGs of the same
+// run (enlarged here) put them, at any placement, and the encoding must keep
+// them. Each block is compared by its centre pixel, the margins by all of
+// theirs: one column off and every edge in the picture counts against it.
+TEST(RenderVideo, BlocksLieWhereTheViewsPixelsAreAndKeepTheirLevels) {
+  if (!have_program("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  write_fixture_archive(dir.file("kv.dat"));
+  write_fixture_module(dir.file("kv.xm"), fixture_endless());
+  const struct {
+    const char* size;
+    int width, height;
+    double least_psnr;
+    // Margins of 320 and 60 columns and rows, then 321 and 61: odd ones put
+    // the blocks across the encoder's 4x4 grid, which costs it some fidelity.
+  } cases[] = {{"1080p", 1920, 1080, 40}, {"1922x1082", 1922, 1082, 38}};
+  constexpr int FRAME = 20;
+  for (const auto& c : cases) {
+    const std::string png = std::string("png_") + c.size;
+    const ChildResult r = run_program({KVTOOL_PATH, "render", "--out", "clip.mkv", "--png", png, "--size",
+                                       c.size, "--skip-to", "1:0", "--frames", "30"},
+                                      dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    Picture want;
+    ASSERT_TRUE(read_png(dir.file(png + "/frame_0000" + std::to_string(FRAME) + ".png"), &want));
+    const ChildResult decoded = run_program({"/usr/bin/env", "ffmpeg", "-v", "error", "-i", "clip.mkv", "-vf",
+                                             "select=eq(n\\," + std::to_string(FRAME) + ")", "-frames:v", "1",
+                                             "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+                                            dir.path());
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    ASSERT_EQ(decoded.out.size(), size_t(c.width) * c.height) << c.size;
+    const RenderPlacement place = render_place(640, 480, c.width, c.height);
+    ASSERT_EQ(place.factor, 2);
+    double error = 0;
+    int compared = 0, lit = 0, bad_margin = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const int got = static_cast<uint8_t>(decoded.out[size_t(y) * c.width + x]);
+        const bool inside = x >= place.left && y >= place.top && x < place.left + 1280 && y < place.top + 960;
+        if (!inside) {
+          bad_margin += got > 24;  // the encoder rings a few levels beside an edge
+        } else if ((x - place.left) % 2 == 1 && (y - place.top) % 2 == 1) {
+          const double d = got - want.at(x, y)[0];
+          error += d * d;
+          ++compared;
+          lit += want.at(x, y)[0] > 32;
+        }
+      }
+    const double psnr = 10 * std::log10(255.0 * 255.0 * compared / std::max(error, 1.0));
+    EXPECT_GE(psnr, c.least_psnr) << c.size;
+    EXPECT_EQ(bad_margin, 0) << c.size;
+    EXPECT_GT(lit, 10000) << "a picture to compare";
+  }
 }
 
 }  // namespace

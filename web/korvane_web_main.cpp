@@ -33,7 +33,7 @@ constexpr double RENDER_FPS = 60;
 struct Render {
   long frames = 0;  // frames to digest
   bool skip = false;
-  int order = 0, row = 0;
+  int32_t order = 0, row = 0;
   int64_t shown = 0;  // frames presented so far
   long written = 0;   // frames digested
   bool done = false;
@@ -65,7 +65,7 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
   if (r.done) return;
   time_frame(r);
   const SongPosition at = music_position();
-  if (r.written == 0 && r.skip && !song_position_reached(at.order, at.row, r.order, r.row)) return;
+  if (r.written == 0 && r.skip && !song_position_reached(at, {r.order, r.row})) return;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
   const std::string line = frame_digest_line(frame, at.order, at.row, frame_digest(rgb, bytes));
   kv_page_report(line.c_str());
@@ -84,11 +84,12 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
   std::exit(2);
 }
 
-bool parse_position(const char* text, int& order, int& row) {
-  order = row = -1;
-  char end = 0;
-  if (std::sscanf(text, "%d:%d%c", &order, &row, &end) != 2) return false;
-  return order >= 0 && order <= 255 && row >= 0 && row <= 255;
+bool parse_position(const char* text, int32_t& order, int32_t& row) {
+  SongPosition at{};
+  if (!song_position_parse(text, 0, 255, &at)) return false;
+  order = at.order;
+  row = at.row;
+  return true;
 }
 
 }  // namespace

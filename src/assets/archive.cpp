@@ -47,6 +47,8 @@ bool archive_read_directory(const char* path, ArchiveDirectory* dir, const char*
   uint8_t raw[ARCHIVE_MAX_MEMBERS * ARCHIVE_ENTRY_BYTES];
   uint8_t count_byte = 0;
   off_t length = -1;
+  // Each step of the read, in its turn, fails alike.
+  // NOLINTNEXTLINE(bugprone-branch-clone)
   if (std::fseek(f, 0, SEEK_END) != 0 || (length = ftello(f)) < 0) {
     why = "cannot be read";
   } else if (length < 1) {

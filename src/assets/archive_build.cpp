@@ -3,13 +3,11 @@
 // into place, so a reader never sees half an archive.
 #include "assets/archive_build.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "assets/archive_format.h"
+#include "platform/base/files.h"
 
 namespace {
 
@@ -24,7 +22,7 @@ std::vector<uint8_t> directory_bytes(const std::vector<ArchiveMember>& members) 
   std::vector<uint8_t> out(members.size() * ARCHIVE_ENTRY_BYTES + 1, 0);
   uint8_t* e = out.data();
   for (const ArchiveMember& m : members) {
-    std::memcpy(e, m.name.data(), m.name.size());  // the rest of the field stays NUL
+    std::copy(m.name.begin(), m.name.end(), e);  // the rest of the field stays NUL
     for (int k = 0; k < ARCHIVE_NAME_BYTES; ++k) e[k] ^= ARCHIVE_NAME_KEY;
     const uint32_t size = static_cast<uint32_t>(m.data.size());
     const uint16_t low = static_cast<uint16_t>(size) ^ ARCHIVE_SIZE_KEY;
@@ -36,30 +34,6 @@ std::vector<uint8_t> directory_bytes(const std::vector<ArchiveMember>& members) 
   }
   *e = static_cast<uint8_t>(members.size()) ^ ARCHIVE_NAME_KEY;
   return out;
-}
-
-bool write_all(int fd, const uint8_t* data, size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t n = ::write(fd, data, bytes);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    bytes -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A new file next to path that no one else has: O_EXCL on a name made from
-// the process id and a counter.
-int open_temp(const std::string& path, std::string* temp) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -91,28 +65,14 @@ bool archive_build(const std::string& path, const std::vector<ArchiveMember>& me
     return false;
   }
 
-  std::string temp;
-  const int fd = open_temp(path, &temp);
-  if (fd < 0) {
-    *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  int failure = 0;
-  for (const ArchiveMember& m : members) {
-    if (!write_all(fd, m.data.data(), m.data.size())) {
-      failure = errno;
-      break;
-    }
-  }
-  if (failure == 0) {
-    const std::vector<uint8_t> dir = directory_bytes(members);
-    if (!write_all(fd, dir.data(), dir.size())) failure = errno;
-  }
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    ::unlink(temp.c_str());
-    *error = "cannot write " + path + ": " + std::strerror(failure);
+  OutFile out;
+  bool ok = out_file_open(out, path);
+  for (const ArchiveMember& m : members) ok = ok && out_file_write(out, m.data.data(), m.data.size());
+  const std::vector<uint8_t> dir = directory_bytes(members);
+  ok = ok && out_file_write(out, dir.data(), dir.size()) && out_file_commit(out);
+  if (!ok) {
+    out_file_discard(out);
+    *error = out.error;
     return false;
   }
   return true;

@@ -10,6 +10,8 @@ inline constexpr int ARCHIVE_NAME_BYTES = 13;   // up to 12 characters and a NUL
 inline constexpr int ARCHIVE_ENTRY_BYTES = 17;  // name field, then the 32-bit size
 inline constexpr int ARCHIVE_MAX_NAME = 12;
 inline constexpr int ARCHIVE_MAX_MEMBERS = 255;  // the count is one byte
+// A member's size is 32 bits, and so is every offset past it.
+inline constexpr uint64_t ARCHIVE_MAX_MEMBER_BYTES = 0xFFFFFFFFu;
 
 // XOR-ed over the count byte and every byte of every name field.
 inline constexpr uint8_t ARCHIVE_NAME_KEY = 0xA7;

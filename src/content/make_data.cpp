@@ -1,34 +1,11 @@
 // Writing the default data folder: kv.dat from the generated members,
 // through the same archive builder as `kvtool pack`, and the music kv.xm.
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "content/content.h"
 #include "content/music.h"
-
-namespace {
-
-// Writes beside the target and renames into place, so a failed or
-// interrupted run never leaves a cut-off module where the show looks.
-bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "platform/base/files.h"
 
 bool content_make_data(const std::string& dir, const std::string& font_dir, std::string* error) {
   // A path already taken by something else fails at once, before the work.
@@ -36,6 +13,14 @@ bool content_make_data(const std::string& dir, const std::string& font_dir, std:
   if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)) {
     *error = "cannot create the folder " + dir + ": not a folder";
     return false;
+  }
+  // A device, FIFO or folder under either name is refused before any is written.
+  for (const char* name : {"/kv.dat", "/kv.xm"}) {
+    const std::string refusal = out_file_refusal(dir + name);
+    if (!refusal.empty()) {
+      *error = refusal;
+      return false;
+    }
   }
   // Generate before creating it, so a missing font leaves no folder behind.
   std::vector<ArchiveMember> members;
@@ -49,8 +34,12 @@ bool content_make_data(const std::string& dir, const std::string& font_dir, std:
   }
   std::string why;
   if (!archive_build(dir + "/kv.dat", members, &why)) {
-    *error = "cannot write " + dir + "/kv.dat: " + why;
+    *error = why;
     return false;
   }
-  return write_whole(dir + "/kv.xm", music, error);
+  if (!out_file_write_whole(dir + "/kv.xm", music.data(), music.size(), &why)) {
+    *error = why;
+    return false;
+  }
+  return true;
 }

@@ -2,7 +2,7 @@
 // header, packed patterns, instruments and delta-coded sample data.
 #include "content/xm_writer.h"
 
-#include <cstdio>
+#include "platform/base/files.h"
 
 namespace {
 
@@ -273,10 +273,7 @@ bool xm_encode(const XmSong& song, std::vector<uint8_t>& out, std::string* error
 bool xm_write_file(const XmSong& song, const std::string& path, std::string* error) {
   std::vector<uint8_t> bytes;
   if (!xm_encode(song, bytes, error)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return refuse(error, "can't create " + path);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) return refuse(error, "can't write " + path);
+  std::string why;
+  if (!out_file_write_whole(path, bytes.data(), bytes.size(), &why)) return refuse(error, why);
   return true;
 }

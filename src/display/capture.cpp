@@ -2,11 +2,13 @@
 // stored, pixels turned bottom-up, and the recorder's sizes patched at the end.
 #include "display/capture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "display/riff.h"
+#include "platform/base/files.h"
 
 namespace {
 
@@ -93,9 +95,28 @@ bool write_all(std::FILE* f, const void* data, size_t size) { return std::fwrite
 
 // Closes the file; a failed close (the last buffered bytes not written)
 // turns a success into a failure.
-int32_t close_with(std::FILE* f, bool ok) {
-  const bool closed = std::fclose(f) == 0;
-  return ok && closed ? 0 : -1;
+// The last file failure, kept for capture_file_error.
+char file_error[512];
+
+void keep_error(const OutFile& out) { std::snprintf(file_error, sizeof file_error, "%s", out.error.c_str()); }
+
+// Opens the temporary file for name, keeping the reason when it cannot.
+bool open_out(OutFile& out, const char* name) {
+  file_error[0] = 0;
+  if (out_file_open(out, name)) return true;
+  keep_error(out);
+  return false;
+}
+
+// A capture goes to a temporary file beside name and replaces it only when
+// whole; a failure leaves name as it was.
+int32_t close_with(OutFile& out, bool ok) {
+  const int err = errno;  // of the write that failed, when one did
+  if (ok && out_file_commit(out)) return 0;
+  out_file_fail(out, "can't write " + out.path + (err ? std::string(": ") + std::strerror(err) : ""));
+  keep_error(out);
+  out_file_discard(out);
+  return -1;
 }
 
 // 24-bit DIB rows start on 4-byte boundaries; at 320 pixels a row is 960
@@ -112,7 +133,8 @@ void grey_to_rgb24(uint8_t* __restrict out, const uint8_t* __restrict in, int32_
 }
 
 struct AviRecorder {
-  std::FILE* file = nullptr;
+  OutFile out;
+  std::FILE* file = nullptr;  // out.file while recording
   int32_t width = 0;
   int32_t height = 0;
   int32_t rate = 0;
@@ -158,14 +180,17 @@ void recorder_reset() {
 
 }  // namespace
 
+const char* capture_file_error() { return file_error; }
+
 int32_t tga_write_rgb(const char* name, const uint8_t* frame) {
   if (!name || !frame) return -1;
-  std::FILE* f = std::fopen(name, "wb");
-  if (!f) return -1;
+  OutFile file;
+  if (!open_out(file, name)) return -1;
+  std::FILE* f = file.file;
   constexpr size_t row_bytes = CAPTURE_WIDTH * 3;
   uint8_t* buffer = static_cast<uint8_t*>(std::malloc(row_bytes * CAPTURE_HEIGHT));
   if (!buffer) {
-    std::fclose(f);
+    out_file_discard(file);
     return -1;
   }
   for (int32_t r = 0; r < CAPTURE_HEIGHT; ++r) {
@@ -180,15 +205,16 @@ int32_t tga_write_rgb(const char* name, const uint8_t* frame) {
   const bool ok =
       write_all(f, TGA_HEADER_RGB, TGA_HEADER_BYTES) && write_all(f, buffer, row_bytes * CAPTURE_HEIGHT);
   std::free(buffer);
-  return close_with(f, ok);
+  return close_with(file, ok);
 }
 
 int32_t tga_write_indexed(const char* name, const uint8_t* pixels, int32_t width, int32_t height,
                           const uint8_t* palette) {
   // The header holds each side in 16 bits.
   if (!name || !pixels || !palette || width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return -1;
-  std::FILE* f = std::fopen(name, "wb");
-  if (!f) return -1;
+  OutFile out;
+  if (!open_out(out, name)) return -1;
+  std::FILE* f = out.file;
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
   uint8_t* buffer = static_cast<uint8_t*>(std::malloc(w * h));
@@ -196,7 +222,7 @@ int32_t tga_write_indexed(const char* name, const uint8_t* pixels, int32_t width
   if (!buffer || !map) {
     std::free(buffer);
     std::free(map);
-    std::fclose(f);
+    out_file_discard(out);
     return -1;
   }
   uint8_t header[TGA_HEADER_BYTES];
@@ -214,7 +240,7 @@ int32_t tga_write_indexed(const char* name, const uint8_t* pixels, int32_t width
                   write_all(f, buffer, w * h);
   std::free(buffer);
   std::free(map);
-  return close_with(f, ok);
+  return close_with(out, ok);
 }
 
 int32_t avi_open(const char* name, int32_t width, int32_t height, int32_t rate) {
@@ -223,17 +249,19 @@ int32_t avi_open(const char* name, int32_t width, int32_t height, int32_t rate) 
   const int64_t frame_bytes = dib_row_bytes(width) * height;
   // Even one frame must fit.
   if (avi_length(1, frame_bytes) > AVI_FILE_LIMIT) return -1;
-  std::FILE* f = std::fopen(name, "wb");
-  if (!f) return -1;
+  OutFile out;
+  if (!open_out(out, name)) return -1;
+  std::FILE* f = out.file;
   uint8_t header[AVI_TEMPLATE_BYTES];
   std::memcpy(header, AVI_TEMPLATE_DATA.bytes, AVI_TEMPLATE_BYTES);
   describe_frame_size(header, width, height, static_cast<uint32_t>(frame_bytes));
   uint8_t* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(frame_bytes), 1));
   if (!buffer || !write_all(f, header, AVI_TEMPLATE_BYTES)) {
     std::free(buffer);
-    std::fclose(f);
+    out_file_discard(out);
     return -1;
   }
+  recorder.out = std::move(out);
   recorder.file = f;
   recorder.width = width;
   recorder.height = height;
@@ -289,7 +317,8 @@ int32_t avi_close() {
   ok = ok && patch32(file, 32, frame_us) && patch32(file, 128, frame_us);
   ok = ok && patch32(file, 2040, n * (f + 8) + 4);
   ok = ok && patch32(file, 48, n) && patch32(file, 140, n);
+  OutFile out = std::move(recorder.out);
   recorder.file = nullptr;
   recorder_reset();
-  return close_with(file, ok);
+  return close_with(out, ok);
 }

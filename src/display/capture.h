@@ -14,10 +14,15 @@ inline constexpr uint32_t AVI_TEMPLATE_BYTES = 2048;
 // The "movi" identifier's offset: index entries count from here.
 inline constexpr uint32_t AVI_MOVI_OFFSET = 2044;
 
+// Every file is written beside its name and takes it only when whole: a
+// failure leaves an existing file as it was, and a device, FIFO or folder
+// under the name is refused. The reason of the last file failure, naming the
+// file ("" when there was none).
+const char* capture_file_error();
+
 // Writes a 320x200 true-colour frame (4 bytes a pixel: red, green, blue,
 // ignored; top row first) as a 24-bit TGA. 0 when written; -1 when the file
-// cannot be created, the pixel buffer cannot be had (the file then stays
-// empty) or a write fails.
+// cannot be created, the pixel buffer cannot be had or a write fails.
 int32_t tga_write_rgb(const char* name, const uint8_t* frame);
 
 // Writes width x height palette indices (top row first) with a palette of

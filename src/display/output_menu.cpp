@@ -10,6 +10,7 @@
 #include "display/output.h"
 #include "display/present.h"
 #include "display/vbe.h"
+#include "platform/base/process_exit.h"
 #include "platform/host/console.h"
 #include "show/show.h"
 
@@ -114,7 +115,7 @@ void output_menu() {
   std::fflush(stdout);  // the last line has no end, and the keys come next
   for (;;) {
     const int key = console_read_key();
-    if (key == KEY_ESCAPE) std::exit(1);
+    if (key == KEY_ESCAPE) process_exit(1);
     if (key >= '1' && key <= '0' + OUTPUT_CHOICES && output_choice_offered(key - '0')) {
       output_choice = static_cast<uint8_t>(key - '0');
       return;
@@ -150,7 +151,7 @@ void output_init() {
   if (status != 0) {
     std::printf("! can't init mode !\n");
     std::fflush(stdout);
-    std::exit(1);
+    process_exit(1);
   }
 }
 

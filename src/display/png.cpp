@@ -3,8 +3,11 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/base/files.h"
 
 bool png_write(const char* path, int width, int height, int channels, const uint8_t* pixels) {
   png_image image;
@@ -18,9 +21,22 @@ bool png_write(const char* path, int width, int height, int channels, const uint
     return false;
   }
   image.format = FORMATS[channels - 1];
-  if (!png_image_write_to_file(&image, path, 0, pixels, width * channels, nullptr)) {
-    std::fprintf(stderr, "can't write %s: %s\n", path, image.message);
-    std::remove(path);
+  // Written beside and renamed into place: a failure leaves whatever was
+  // at path (a device, an older picture) as it was.
+  OutFile out;
+  if (!out_file_open(out, path)) {
+    std::fprintf(stderr, "%s\n", out.error.c_str());
+    return false;
+  }
+  errno = 0;
+  if (!png_image_write_to_stdio(&image, out.file, 0, pixels, width * channels, nullptr)) {
+    // libpng says only "Write Error" when the disk is full; the system says why.
+    std::fprintf(stderr, "can't write %s: %s\n", path, errno ? std::strerror(errno) : image.message);
+    out_file_discard(out);
+    return false;
+  }
+  if (!out_file_commit(out)) {
+    std::fprintf(stderr, "%s\n", out.error.c_str());
     return false;
   }
   return true;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
-#include "platform/hot_loops.h"
+#include "platform/base/hot_loops.h"
 #include "show/show.h"
 
 namespace {

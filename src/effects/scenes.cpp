@@ -7,7 +7,7 @@
 #include "assets/catalogue.h"
 #include "effects/blit.h"
 #include "effects/layers.h"
-#include "platform/hot_loops.h"
+#include "platform/base/hot_loops.h"
 #include "show/show.h"
 
 int32_t mask_wipe_time = 0;

@@ -1,6 +1,8 @@
 // The frame clock's state and its per-period tick.
 #include "show/clock.h"
 
+#include "platform/kit/kit.h"
+
 float clock_step = 0.0f;
 std::atomic<int32_t> FrameClock{0};
 
@@ -9,7 +11,9 @@ float clock_accumulator = 0.0f;  // touched only by frame_clock_tick
 }  // namespace
 
 float clock_step_for(int32_t sync_ticks) {
-  const double display_hz = static_cast<double>(1193180.0f) / static_cast<double>(sync_ticks);
+  // The timer clock as a float, widened: the arithmetic the show always did.
+  const double display_hz =
+      static_cast<double>(static_cast<float>(KIT_TIMER_HZ)) / static_cast<double>(sync_ticks);
   return static_cast<float>(static_cast<double>(50.0f) / display_hz);
 }
 

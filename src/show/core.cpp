@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/process_exit.h"
+#include "assets/archive_format.h"
+#include "platform/base/files.h"
+#include "platform/base/process_exit.h"
 
 FrameBuffer* main_frame = nullptr;
 FrameBuffer* spare_frame_a = nullptr;
@@ -22,6 +24,7 @@ void fatal_error(int code) {
       break;
     case FATAL_DATA:
       std::puts("error loading data");
+      data_error_place(ARCHIVE_PATH);
       break;
     default:
       break;

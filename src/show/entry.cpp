@@ -13,6 +13,7 @@
 #include "display/present.h"
 #include "display/vbe.h"
 #include "effects/scenes.h"
+#include "platform/base/process_exit.h"
 #include "platform/host/console.h"
 #include "show/clock.h"
 #include "show/fade.h"
@@ -34,30 +35,42 @@ const char CLOSING_TEXT[] =
 
 }  // namespace
 
-void show_start_up() {
-  std::printf("%s\n", BANNER);
+void show_print_banner() { std::printf("%s\n", BANNER); }
+
+void show_load_data() {
   vbe_open();
   frame_buffers_alloc();
   archive_open();
   load_tables();
   load_images();
+}
+
+void show_open_screen() {
   music_configure();
   if (vbe_find_mode(640, 480, 8, 1) == VBE_NO_MODE) {
     std::printf("can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
     std::fflush(stdout);
-    std::exit(1);
+    process_exit(1);
   }
   vbe_set_mode(vbe_find_mode(640, 480, 8, 1) & 0xFFFF, 1);
   base_palette_fill();
   vga_set_palette(base_palette, 0, 256);
-  music_start();
+}
+
+void show_start_music() { music_start(); }
+
+void show_start_up() {
+  show_print_banner();
+  show_load_data();
+  show_open_screen();
+  show_start_music();
 }
 
 void show_frame() {
   fade_step();
   timeline_step();
   fade_apply();
-  lfb_present(25600, FRAME_BYTES, target_frame);
+  lfb_present(PRESENT_SHOW_OFFSET, FRAME_BYTES, target_frame);
 }
 
 namespace {

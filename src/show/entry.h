@@ -16,8 +16,18 @@ int korvane_main();
 int korvane_run(const HostConfig& config);
 
 // The parts korvane_run is made of, for a tool that drives the frames itself.
-// Start-up: the banner, the data, the screen mode, the music playing.
+// Start-up: the banner, the data, the screen mode, the music playing; the
+// four steps below in that order.
 void show_start_up();
+void show_print_banner();
+// Everything loaded in text mode, before the screen changes: the video
+// BIOS's information, the frame buffers, the archive, its tables and the
+// pictures (with their progress dots). Failures end the process.
+void show_load_data();
+// The kit configured for the display, 640x480 with 8 bits set (or the
+// message and exit status 1 where the card has no such mode), the base palette.
+void show_open_screen();
+void show_start_music();
 // One frame: the fade and timeline steps at the song position and clock of
 // now, the fade applied and the frame presented to the screen (the monitor
 // shows it at host_frame_presented).

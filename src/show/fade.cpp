@@ -4,7 +4,7 @@
 
 #include "assets/catalogue.h"
 #include "display/palette.h"
-#include "platform/hot_loops.h"
+#include "platform/base/hot_loops.h"
 #include "show/clock.h"
 #include "show/music.h"
 #include "show/show.h"

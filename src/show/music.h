@@ -10,10 +10,15 @@ struct SongPosition {
   int32_t row;
 };
 
-// Whether a song position has reached a target one, as `--skip-to` counts it.
-inline bool song_position_reached(int32_t order, int32_t row, int32_t to_order, int32_t to_row) {
-  return order > to_order || (order == to_order && row >= to_row);
+// Whether a song at `at` has reached `to`: a later order, or the same order
+// at or past its row. Give both as the show reads them (low 8 bits) or both whole.
+constexpr bool song_position_reached(SongPosition at, SongPosition to) {
+  return at.order > to.order || (at.order == to.order && at.row >= to.row);
 }
+
+// ORDER:ROW as the tools and the page take it: two numbers in decimal, each
+// from lo to hi, with no sign, space or anything else. False when text is not one.
+bool song_position_parse(const char* text, int32_t lo, int32_t hi, SongPosition* out);
 
 // Sets the kit's defaults and detects the sound device.
 void music_configure();

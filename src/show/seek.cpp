@@ -19,6 +19,7 @@
 #include "show/clock.h"
 #include "show/entry.h"
 #include "show/fade.h"
+#include "show/music.h"
 #include "show/show.h"
 #include "show/timeline.h"
 
@@ -274,7 +275,7 @@ int64_t seek_frame_at(int32_t order, int32_t row) {
   for (int64_t k = 0; k < drawn; ++k) {
     const SeekReading& r = pass.readings[static_cast<size_t>(k)];
     const int32_t o = r.order & 0xFF, w = r.row & 0xFF;
-    if (o > order || (o == order && w >= row)) return k;
+    if (song_position_reached({o, w}, {order, row})) return k;
   }
   return -1;
 }

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/process_exit.h"
+
 void* bench_shared(size_t bytes) {
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) {
     std::fprintf(stderr, "kvtool bench: no memory for the results\n");
-    std::exit(1);
+    process_exit(1);
   }
   return p;
 }

@@ -9,9 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "assets/archive.h"
-#include "assets/catalogue.h"
-#include "display/palette.h"
 #include "display/present.h"
 #include "display/vbe.h"
 #include "effects/blit.h"
@@ -67,21 +64,10 @@ void startup_child(void* ctx) {
   StartupShared& out = *static_cast<StartupShared*>(ctx);
   host_configure(headless(nullptr, nullptr));
   const double t0 = bench_clock_us();
-  vbe_open();
-  frame_buffers_alloc();
-  archive_open();
-  load_tables();
-  load_images();
+  show_load_data();
   const double t1 = bench_clock_us();
-  music_configure();
-  if (vbe_find_mode(640, 480, 8, 1) == VBE_NO_MODE) {
-    std::printf("can't find 640x480x8bpp mode, install vesa2.0 driver (univbe.exe)\n");
-    std::exit(1);
-  }
-  vbe_set_mode(vbe_find_mode(640, 480, 8, 1) & 0xFFFF, 1);
-  base_palette_fill();
-  vga_set_palette(base_palette, 0, 256);
-  music_start();
+  show_open_screen();
+  show_start_music();
   const double t2 = bench_clock_us();
   out.assets_us = t1 - t0;
   out.total_us = t2 - t0;
@@ -156,7 +142,7 @@ void frame_run(void*) {
   fade_step();
   timeline_step();
   fade_apply();
-  lfb_present(25600, FRAME_BYTES, target_frame);
+  lfb_present(PRESENT_SHOW_OFFSET, FRAME_BYTES, target_frame);
 }
 
 // The passes beside the blits: the scene's mix, a wipe that visits every
@@ -177,7 +163,7 @@ void probe_frame(void* ctx, const uint8_t*, int, int) {
   const int order = pos.order & 0xFF, row = pos.row & 0xFF;
   while (s.next < PROBE_COUNT) {
     const FrameProbe& p = FRAME_PROBES[s.next];
-    if (order < p.order || (order == p.order && row < p.row)) break;
+    if (!song_position_reached({order, row}, {p.order, p.row})) break;
     ProbeResult& r = s.probes[s.next++];
     const uint64_t before = blit_pixels_drawn;
     const BenchTiming t = bench_time(frame_run, nullptr, nullptr, s.budget_ms);

@@ -13,6 +13,7 @@
 #include "platform/host/data_home.h"
 #include "show/show.h"
 #include "tools/bench_child.h"
+#include "tools/bench_export.h"
 #include "tools/bench_measure.h"
 #include "tools/bench_pictures.h"
 #include "tools/bench_report.h"
@@ -27,11 +28,12 @@ constexpr double FLOOR_BUDGET_MS = 500;
 
 // The rows in the order the table lists them.
 int row_rank(const std::string& name) {
-  static const char* const ORDER[] = {"blit_", "layer_",  "scene_", "frame@",
-                                      "seek@", "scanout", "show@",  "startup"};
-  for (int i = 0; i < 8; ++i)
+  static const char* const ORDER[] = {"blit_",   "layer_", "scene_",  "frame@", "seek@",
+                                      "scanout", "show@",  "export@", "startup"};
+  constexpr int COUNT = static_cast<int>(sizeof ORDER / sizeof ORDER[0]);
+  for (int i = 0; i < COUNT; ++i)
     if (name.rfind(ORDER[i], 0) == 0) return i;
-  return 8;
+  return COUNT;
 }
 
 bool readable(const char* path) { return access(path, R_OK) == 0; }
@@ -79,7 +81,7 @@ int cmd_bench(const ToolArgs& args) {
 
   // The show's own runs come first, while this process is still small: each
   // child starts as a copy of it, and its peak memory is counted from there.
-  if (!bench_show(report, budget_ms)) return 1;
+  if (!bench_show(report, budget_ms) || !bench_export(report, budget_ms)) return 1;
 
   // The catalogue for the rows measured here; its progress dots and any
   // loading failure go to the error output.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/capture.h"
+#include "platform/base/files.h"
 #include "show/fade.h"
 #include "tools/commands.h"
 
@@ -65,6 +66,10 @@ bool make_dir(const std::string& dir) {
 
 bool check(int32_t status, const std::string& path) {
   if (status == 0) return true;
+  if (*capture_file_error()) {
+    std::fprintf(stderr, "kvtool capture-test: %s\n", capture_file_error());
+    return false;
+  }
   const int err = errno;
   std::fprintf(stderr, "kvtool capture-test: can't write %s%s%s\n", path.c_str(), err ? ": " : "",
                err ? std::strerror(err) : "");
@@ -78,16 +83,24 @@ int cmd_capture_test(const ToolArgs& args) {
   if (!make_dir(dir)) return 1;
 
   const std::string rgb = dir + "/rgb.tga";
+  const std::string indexed = dir + "/indexed.tga";
+  const std::string avi = dir + "/test.avi";
+  // A name taken by a device, FIFO or folder is refused before any is written.
+  for (const std::string* path : {&rgb, &indexed, &avi}) {
+    const std::string refusal = out_file_refusal(*path);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "kvtool capture-test: %s\n", refusal.c_str());
+      return 1;
+    }
+  }
   errno = 0;
   if (!check(tga_write_rgb(rgb.c_str(), test_frame().data()), rgb)) return 1;
 
   base_palette_fill();  // the show's grey ramp
-  const std::string indexed = dir + "/indexed.tga";
   errno = 0;
   if (!check(tga_write_indexed(indexed.c_str(), test_picture(0).data(), W, H, base_palette), indexed))
     return 1;
 
-  const std::string avi = dir + "/test.avi";
   errno = 0;
   bool ok = avi_open(avi.c_str(), W, H, 25) == 0;
   for (int frame = 0; ok && frame < 3; ++frame) ok = avi_add_frame(test_picture(frame * 160).data()) == 0;

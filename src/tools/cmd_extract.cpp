@@ -3,6 +3,7 @@
 // written outside the folder, through a symbolic link, or over an existing
 // file unless --force asks for it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "assets/archive.h"
 #include "assets/archive_names.h"
+#include "platform/base/files.h"
 #include "tools/commands.h"
 
 namespace {
@@ -57,8 +59,22 @@ bool copy_member(int archive_fd, uint64_t offset, uint32_t size, int fd) {
 bool write_member(const ExtractJob& job, const char* name, uint64_t offset, uint32_t size) {
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   std::string target = name;
-  if (job.force) target = ".kvextract-" + std::to_string(::getpid()) + ".tmp";
+  if (job.force) {
+    // A device, FIFO or folder under the name is refused, as by every writer.
+    struct stat st;
+    if (::fstatat(job.dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISLNK(st.st_mode)) {
+      std::fprintf(stderr, "kvtool extract: %s\n",
+                   out_file_refusal(std::string(job.dir_path) + "/" + name).c_str());
+      return false;
+    }
+    static unsigned serial = 0;
+    target = ".kvextract-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+  }
   const int fd = ::openat(job.dir_fd, target.c_str(), flags, 0666);
+  // Removed by an exit or fatal signal until it has its name.
+  const std::string pending = std::string(job.dir_path) + "/" + target;
+  if (fd >= 0 && job.force) out_file_track_temp(pending);
   if (fd < 0) {
     if (errno == EEXIST && !job.force)
       std::fprintf(stderr, "kvtool extract: %s/%s exists; --force replaces it\n", job.dir_path, name);
@@ -77,6 +93,7 @@ bool write_member(const ExtractJob& job, const char* name, uint64_t offset, uint
     ok = false;
     failure = errno;
   }
+  if (job.force) out_file_untrack_temp(pending);
   if (!ok) {
     ::unlinkat(job.dir_fd, target.c_str(), 0);
     std::fprintf(stderr, "kvtool extract: cannot write %s/%s: %s\n", job.dir_path, name,

@@ -1,30 +1,16 @@
 // kvtool pack: builds an archive from files, each stored under its base name
 // upper-cased, back to back in the order given.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "assets/archive_build.h"
 #include "assets/archive_format.h"
+#include "platform/base/files.h"
 #include "tools/commands.h"
 
 namespace {
-
-bool read_whole(const char* path, std::vector<uint8_t>* out) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  const bool ok = !std::ferror(f);
-  const int saved = errno;
-  std::fclose(f);
-  errno = saved;
-  return ok;
-}
 
 bool name_printable(const std::string& name) {
   for (unsigned char c : name)
@@ -61,8 +47,11 @@ int cmd_pack(const ToolArgs& args) {
                    path, m.name.c_str());
       return 1;
     }
-    if (!read_whole(path, &m.data)) {
-      std::fprintf(stderr, "kvtool pack: cannot read %s: %s; nothing written\n", path, std::strerror(errno));
+    // A member holds at most what its 32-bit size says; a device or pipe
+    // (/dev/zero) is refused rather than read until memory runs out.
+    std::string why;
+    if (!in_file_read(path, ARCHIVE_MAX_MEMBER_BYTES, &m.data, &why)) {
+      std::fprintf(stderr, "kvtool pack: cannot read %s: %s; nothing written\n", path, why.c_str());
       return 1;
     }
     members.push_back(std::move(m));

@@ -2,8 +2,10 @@
 // time, written to a video file, a PNG sequence and/or a WAV file.
 #include <string>
 
+#include "platform/base/files.h"
 #include "tools/commands.h"
 #include "tools/data_folder.h"
+#include "tools/render_png.h"
 #include "tools/render_scale.h"
 #include "tools/render_session.h"
 
@@ -31,8 +33,17 @@ int cmd_render(const ToolArgs& args) {
         command,
         "nothing to write: pass --out FILE.avi (or .mp4, .webm, .mkv), --png DIR, --wav FILE "
         "and/or --digests FILE");
-  if (!options.out.empty() && options.out == options.wav)
-    return tool_usage_error(command, "--out and --wav name the same file");
+  // Two outputs that are one file would overwrite each other: refused
+  // before anything is written, however the names are spelled.
+  const OutName outputs[] = {{"--out", options.out}, {"--wav", options.wav}, {"--digests", options.digests}};
+  const std::string clash = out_files_clash(outputs);
+  if (!clash.empty()) return tool_usage_error(command, clash);
+  for (const OutName& o : outputs) {
+    std::string name;
+    if (!o.path.empty() && !options.png_dir.empty() && out_file_in_folder(o.path, options.png_dir, &name) &&
+        render_png_is_frame_name(name))
+      return tool_usage_error(command, std::string(o.option) + " names a frame of the --png folder");
+  }
   if (const char* size = tool_text(args, "--size")) {
     if (!render_parse_size(size, &options.width, &options.height))
       return tool_usage_error(
@@ -44,6 +55,8 @@ int cmd_render(const ToolArgs& args) {
     if (render_through_ffmpeg(render_container_of(options.out)) && (options.width % 2 || options.height % 2))
       return tool_usage_error(command, "--size needs an even width and height for .mp4, .webm and .mkv");
   }
-  if (!tool_enter_show_data("kvtool render", {&options.out, &options.png_dir, &options.wav})) return 1;
+  if (!tool_enter_show_data("kvtool render",
+                            {&options.out, &options.png_dir, &options.wav, &options.digests}))
+    return 1;
   return render_run(options);
 }

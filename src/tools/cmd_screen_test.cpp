@@ -61,7 +61,7 @@ int cmd_screen_test(const ToolArgs& args) {
   vga_set_palette(ramp, 0, 256);
   std::vector<uint8_t> frame(size_t{TEST_WIDTH} * TEST_HEIGHT);
   make_test_frame(frame.data());
-  lfb_present(25600, static_cast<uint32_t>(frame.size()), frame.data());
+  lfb_present(PRESENT_SHOW_OFFSET, static_cast<uint32_t>(frame.size()), frame.data());
   monitor_frame();
 
   if (!png) {

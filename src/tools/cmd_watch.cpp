@@ -20,6 +20,8 @@ int cmd_watch(const ToolArgs& args) {
   // The show reads its files from the current folder; screenshots go to the
   // folder the command was started in, wherever the data is.
   std::error_code ec;
+  // A folder deleted since cannot be named: "" makes F12 refuse to save
+  // rather than put the picture in the data folder.
   const std::string started_in = std::filesystem::current_path(ec).string();
   config.screenshot_dir = started_in.c_str();
   if (const char* data_dir = tool_text(args, "--data")) {

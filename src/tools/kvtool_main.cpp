@@ -1,5 +1,8 @@
 // kvtool: runs the subcommand named by the first argument.
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "platform/host/data_home.h"
 #include "tools/commands.h"
@@ -16,5 +19,14 @@ int main(int argc, char** argv) {
     tool_print_help(stdout);
     return 0;
   }
-  return tool_run(argc - 1, argv + 1);
+  // No exception leaves kvtool: one that reaches here (memory running out
+  // under a cap) is said plainly, with the error status.
+  try {
+    return tool_run(argc - 1, argv + 1);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kvtool %s: out of memory\n", argv[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvtool %s: %s\n", argv[1], e.what());
+  }
+  return 1;
 }

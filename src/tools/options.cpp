@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "show/music.h"
+
 namespace {
 
 bool is_help(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
@@ -36,12 +38,12 @@ std::string range_text(const ToolOption& option) {
 }
 
 bool parse_position(const char* text, const ToolOption& option, ToolOptionValue* value) {
-  const char* colon = std::strchr(text, ':');
-  if (!colon) return false;
-  const std::string order(text, colon);
-  const long long lo = static_cast<long long>(option.lo), hi = static_cast<long long>(option.hi);
-  return tool_parse_number(order.c_str(), lo, hi, &value->whole) &&
-         tool_parse_number(colon + 1, lo, hi, &value->second);
+  SongPosition p{};
+  if (!song_position_parse(text, static_cast<int32_t>(option.lo), static_cast<int32_t>(option.hi), &p))
+    return false;
+  value->whole = p.order;
+  value->second = p.row;
+  return true;
 }
 
 // Reads the value of one option; false with the message when it is not one.

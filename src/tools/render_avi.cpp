@@ -149,8 +149,8 @@ bool add_chunk(RenderAvi& avi, const char* tag, const void* data, uint32_t size)
   uint8_t header[8];
   riff_put_chunk(header, tag, size);
   const uint8_t pad = 0;
-  return render_file_write(avi.out, header, 8) && render_file_write(avi.out, data, size) &&
-         ((size & 1) == 0 || render_file_write(avi.out, &pad, 1));
+  return out_file_write(avi.out, header, 8) && out_file_write(avi.out, data, size) &&
+         ((size & 1) == 0 || out_file_write(avi.out, &pad, 1));
 }
 
 }  // namespace
@@ -158,11 +158,11 @@ bool add_chunk(RenderAvi& avi, const char* tag, const void* data, uint32_t size)
 bool render_avi_open(RenderAvi& avi, const std::string& path, int32_t fps) {
   avi = RenderAvi{};
   avi.fps = fps;
-  if (!render_file_open(avi.out, path)) return false;
+  if (!out_file_open(avi.out, path)) return false;
   uint8_t header[HEADER_BYTES];
   build_header(header, avi, 0, 4);
   avi.movi_at = HEADER_BYTES - 4;
-  return render_file_write(avi.out, header, HEADER_BYTES);
+  return out_file_write(avi.out, header, HEADER_BYTES);
 }
 
 bool render_avi_video(RenderAvi& avi, const std::vector<uint8_t>& jpeg, int32_t width, int32_t height) {
@@ -210,10 +210,10 @@ bool render_avi_finish(RenderAvi& avi) {
   const int64_t index_at = avi.out.size;
   uint8_t idx1[8];
   riff_put_chunk(idx1, "idx1", static_cast<uint32_t>(avi.index.size()));
-  if (!render_file_write(avi.out, idx1, 8) || !render_file_write(avi.out, avi.index.data(), avi.index.size()))
+  if (!out_file_write(avi.out, idx1, 8) || !out_file_write(avi.out, avi.index.data(), avi.index.size()))
     return false;
   uint8_t header[HEADER_BYTES];
   build_header(header, avi, static_cast<uint32_t>(avi.out.size - 8),
                static_cast<uint32_t>(index_at - avi.movi_at));
-  return render_file_patch(avi.out, 0, header, HEADER_BYTES) && render_file_close(avi.out);
+  return out_file_patch(avi.out, 0, header, HEADER_BYTES) && out_file_close(avi.out);
 }

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/render_file.h"
+#include "platform/base/files.h"
+#include "platform/kit/kit.h"
 
-inline constexpr int32_t RENDER_AUDIO_RATE = 44100;
+inline constexpr int32_t RENDER_AUDIO_RATE = KIT_MIX_RATE;
 
 struct RenderAvi {
-  RenderFile out;
+  OutFile out;
   int32_t fps = 0;
   int32_t width = 0;  // taken from the first frame
   int32_t height = 0;
@@ -30,5 +31,5 @@ bool render_avi_video(RenderAvi& avi, const std::vector<uint8_t>& jpeg, int32_t 
 // The audio of one display period: interleaved stereo int16 at 44100 Hz.
 bool render_avi_audio(RenderAvi& avi, const int16_t* samples, int32_t frames);
 // Appends the index, writes the final header and closes; the file keeps its
-// temporary name until render_file_commit(avi.out).
+// temporary name until out_file_commit(avi.out).
 bool render_avi_finish(RenderAvi& avi);

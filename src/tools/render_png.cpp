@@ -1,5 +1,5 @@
 // PNG frames through libpng's in-memory writer, each stored through a
-// RenderFile so that a frame on disk is always a whole one.
+// OutFile so that a frame on disk is always a whole one.
 #include "tools/render_png.h"
 
 #include <png.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/render_file.h"
+#include "platform/base/files.h"
 
 bool render_png_open(RenderPngs& pngs, const std::string& dir) {
   pngs = RenderPngs{};
@@ -29,7 +29,7 @@ bool render_png_open(RenderPngs& pngs, const std::string& dir) {
     return false;
   }
   pngs.created = true;
-  render_file_track_folder(pngs.dir);
+  out_file_track_folder(pngs.dir);
   return true;
 }
 
@@ -37,6 +37,16 @@ std::string render_png_name(const RenderPngs& pngs, int64_t n) {
   char name[32];
   std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(n));
   return pngs.dir + "/" + name;
+}
+
+bool render_png_is_frame_name(const std::string& name) {
+  const std::string head = "frame_", tail = ".png";
+  if (name.size() < head.size() + 6 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  for (size_t i = head.size(); i < name.size() - tail.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
 }
 
 namespace {
@@ -79,11 +89,10 @@ bool render_png_frame(RenderPngs& pngs, const uint8_t* rgb, int32_t width, int32
     pngs.error = "can't encode " + name + ": " + message;
     return false;
   }
-  RenderFile file;
-  if (!render_file_open(file, name) || !render_file_write(file, bytes.data(), size) ||
-      !render_file_commit(file)) {
+  OutFile file;
+  if (!out_file_open(file, name) || !out_file_write(file, bytes.data(), size) || !out_file_commit(file)) {
     pngs.error = file.error;
-    render_file_discard(file);
+    out_file_discard(file);
     return false;
   }
   ++pngs.count;
@@ -91,7 +100,7 @@ bool render_png_frame(RenderPngs& pngs, const uint8_t* rgb, int32_t width, int32
 }
 
 void render_png_finish(RenderPngs& pngs) {
-  if (pngs.created) render_file_keep_folder(pngs.dir);
+  if (pngs.created) out_file_keep_folder(pngs.dir);
   pngs.created = false;
 }
 
@@ -100,7 +109,7 @@ void render_png_discard(RenderPngs& pngs) {
   pngs.count = 0;
   if (pngs.created) {
     rmdir(pngs.dir.c_str());
-    render_file_keep_folder(pngs.dir);  // nothing left to track
+    out_file_keep_folder(pngs.dir);  // nothing left to track
   }
   pngs.created = false;
 }

@@ -22,3 +22,6 @@ void render_png_finish(RenderPngs& pngs);
 void render_png_discard(RenderPngs& pngs);
 // The name of frame n inside the folder.
 std::string render_png_name(const RenderPngs& pngs, int64_t n);
+// Whether name (without a folder) is one a frame could have: frame_ and
+// six or more digits, then .png.
+bool render_png_is_frame_name(const std::string& name);

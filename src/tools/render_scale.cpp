@@ -49,8 +49,18 @@ int render_scale_factor(int view_width, int view_height, int out_width, int out_
   return std::min(out_width / view_width, out_height / view_height);
 }
 
+RenderPlacement render_place(int view_width, int view_height, int out_width, int out_height) {
+  RenderPlacement p;
+  p.factor = render_scale_factor(view_width, view_height, out_width, out_height);
+  if (p.factor < 1) return p;
+  p.left = (out_width - p.factor * view_width) / 2;
+  p.top = (out_height - p.factor * view_height) / 2;
+  return p;
+}
+
 bool render_scale(RenderScaler& s, const uint8_t* rgb, int width, int height) {
-  const int k = render_scale_factor(width, height, s.out_width, s.out_height);
+  const RenderPlacement place = render_place(width, height, s.out_width, s.out_height);
+  const int k = place.factor;
   if (k < 1) return false;
   const size_t out_stride = static_cast<size_t>(s.out_width) * 3;
   // The black margins stay black from one frame to the next; they are only
@@ -62,8 +72,8 @@ bool render_scale(RenderScaler& s, const uint8_t* rgb, int width, int height) {
     s.view_width = width;
     s.view_height = height;
   }
-  const int left = (s.out_width - k * width) / 2;
-  const int top = (s.out_height - k * height) / 2;
+  const int left = place.left;
+  const int top = place.top;
   const size_t in_stride = static_cast<size_t>(width) * 3;
   const size_t run = static_cast<size_t>(k) * in_stride;  // one scaled row's picture bytes
   for (int y = 0; y < height; ++y) {

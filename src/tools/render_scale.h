@@ -18,6 +18,16 @@ bool render_parse_size(const char* text, int* width, int* height);
 // the view itself does not fit.
 int render_scale_factor(int view_width, int view_height, int out_width, int out_height);
 
+// Where the enlarged view lies in the frame: its factor (0 when it does not
+// fit) and the left and top margins, the extra pixel of an odd margin going
+// right and below. The scaler here and ffmpeg's filters use the same one.
+struct RenderPlacement {
+  int factor = 0;
+  int left = 0;
+  int top = 0;
+};
+RenderPlacement render_place(int view_width, int view_height, int out_width, int out_height);
+
 // Scales width x height RGB views into out_width x out_height frames.
 struct RenderScaler {
   int out_width = 0;

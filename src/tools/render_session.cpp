@@ -11,12 +11,12 @@
 
 #include "assets/encode.h"
 #include "display/digest.h"
+#include "platform/base/files.h"
 #include "platform/host/console.h"
 #include "platform/host/host.h"
 #include "show/entry.h"
 #include "show/music.h"
 #include "tools/render_avi.h"
-#include "tools/render_file.h"
 #include "tools/render_pipe.h"
 #include "tools/render_png.h"
 #include "tools/render_progress.h"
@@ -37,12 +37,12 @@ struct Session {
   bool want_wav = false;
   bool want_digests = false;
   RenderAvi avi;
-  RenderFile piped;  // the name ffmpeg writes under until it is done
+  OutFile piped;  // the name ffmpeg writes under until it is done
   RenderPipe pipe;
   std::string ffmpeg;
   RenderWav wav;
   RenderPngs pngs;
-  RenderFile digests;
+  OutFile digests;
   RenderScaler scaler;  // out_width 0: frames go out at the view's size
   std::string scale_error;
   int pipe_width = 0;  // the frame size ffmpeg was started with
@@ -69,15 +69,21 @@ void stop_show(Session& s) {
 }
 
 // ffmpeg starts with the first frame written, whose size it is told; a
-// picture that changes size later cannot go to it.
+// picture that changes size later cannot go to it. It takes the view as it
+// is and enlarges it itself.
 bool frame_to_ffmpeg(Session& s, const uint8_t* rgb, int width, int height) {
   if (s.pipe.pid < 0 && s.pipe.error.empty()) {
     static const char* const FORMATS[] = {"", "", "mp4", "webm", "matroska"};
     s.pipe_width = width;
     s.pipe_height = height;
+    const bool scaled = s.scaler.out_width > 0;
     const std::string target = s.piped.temp.empty() ? s.piped.path : s.piped.temp;
-    if (!render_pipe_start(s.pipe, s.ffmpeg,
-                           render_pipe_args(target, FORMATS[s.container], width, height, s.opt.fps)))
+    s.pipe.hidden = target;
+    s.pipe.shown = s.opt.out;
+    if (!render_pipe_start(
+            s.pipe, s.ffmpeg,
+            render_pipe_args(target, FORMATS[s.container], width, height, scaled ? s.scaler.out_width : width,
+                             scaled ? s.scaler.out_height : height, s.opt.fps)))
       return false;
   }
   if (width != s.pipe_width || height != s.pipe_height) {
@@ -94,22 +100,29 @@ void write_frame(Session& s, const uint8_t* rgb, int width, int height) {
   if (s.want_digests) {
     const uint64_t digest = frame_digest(rgb, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     const std::string line = frame_digest_line(s.shown - 1, s.last.order, s.last.row, digest) + "\n";
-    ok = render_file_write(s.digests, line.data(), line.size());
+    ok = out_file_write(s.digests, line.data(), line.size());
   }
+  // The AVI and the PNGs take the enlarged frame made here; ffmpeg takes the view.
+  const uint8_t* frame = rgb;
+  int frame_width = width, frame_height = height;
   if (ok && s.scaler.out_width > 0) {
-    ok = render_scale(s.scaler, rgb, width, height);
-    if (!ok)
+    if (render_scale_factor(width, height, s.scaler.out_width, s.scaler.out_height) < 1) {
+      ok = false;
       s.scale_error = "the picture (" + std::to_string(width) + "x" + std::to_string(height) +
                       ") is larger than " + std::to_string(s.scaler.out_width) + "x" +
                       std::to_string(s.scaler.out_height);
-    rgb = s.scaler.frame.data();
-    width = s.scaler.out_width;
-    height = s.scaler.out_height;
+    } else if (s.want_avi || s.want_png) {
+      render_scale(s.scaler, rgb, width, height);
+      frame = s.scaler.frame.data();
+      frame_width = s.scaler.out_width;
+      frame_height = s.scaler.out_height;
+    }
   }
   if (ok && s.want_avi)
-    ok = render_avi_video(s.avi, jpeg_encode_rgb(width, height, rgb, JPEG_QUALITY_AVI), width, height);
+    ok = render_avi_video(s.avi, jpeg_encode_rgb(frame_width, frame_height, frame, JPEG_QUALITY_AVI),
+                          frame_width, frame_height);
   if (ok && s.want_pipe) ok = frame_to_ffmpeg(s, rgb, width, height);
-  if (ok && s.want_png) ok = render_png_frame(s.pngs, rgb, width, height);
+  if (ok && s.want_png) ok = render_png_frame(s.pngs, frame, frame_width, frame_height);
   if (!ok) {
     s.failed = true;
     stop_show(s);
@@ -124,12 +137,12 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
   Session& s = *static_cast<Session*>(ctx);
   // The console has set its own signal handlers by now (it restores the
   // terminal); chain ours in front so that Ctrl-C also removes our files.
-  if (s.shown++ == 0) render_file_guard_signals();
+  if (s.shown++ == 0) out_file_guard_signals();
   // The position this frame was drawn for.
   s.last = music_position();
   if (!s.recording && !s.done)
     s.recording =
-        !s.opt.skip || song_position_reached(s.last.order, s.last.row, s.opt.skip_order, s.opt.skip_row);
+        !s.opt.skip || render_position_reached(s.last.order, s.last.row, s.opt.skip_order, s.opt.skip_row);
   if (s.recording && !s.done) write_frame(s, rgb, width, height);
   render_progress_frame(s.progress, s.shown, s.written, s.last.order, s.last.row, s.recording);
 }
@@ -152,10 +165,10 @@ void on_audio(void* ctx, const int16_t* samples, int frames) {
 
 void discard_all(Session& s) {
   render_pipe_abort(s.pipe);
-  render_file_discard(s.piped);
-  render_file_discard(s.avi.out);
-  render_file_discard(s.wav.out);
-  render_file_discard(s.digests);
+  out_file_discard(s.piped);
+  out_file_discard(s.avi.out);
+  out_file_discard(s.wav.out);
+  out_file_discard(s.digests);
   render_png_discard(s.pngs);
 }
 
@@ -177,10 +190,10 @@ void report_errors(const Session& s) {
 
 bool open_outputs(Session& s) {
   if (s.want_avi && !render_avi_open(s.avi, s.opt.out, s.opt.fps)) return false;
-  if (s.want_pipe && !render_file_reserve(s.piped, s.opt.out)) return false;
+  if (s.want_pipe && !out_file_reserve(s.piped, s.opt.out)) return false;
   if (s.want_wav && !render_wav_open(s.wav, s.opt.wav)) return false;
   if (s.want_png && !render_png_open(s.pngs, s.opt.png_dir)) return false;
-  if (s.want_digests && !render_file_open(s.digests, s.opt.digests)) return false;
+  if (s.want_digests && !out_file_open(s.digests, s.opt.digests)) return false;
   return true;
 }
 
@@ -201,6 +214,10 @@ RenderContainer render_container_of(const std::string& path) {
 
 bool render_through_ffmpeg(RenderContainer container) {
   return container == RENDER_MP4 || container == RENDER_WEBM || container == RENDER_MKV;
+}
+
+bool render_position_reached(int32_t order, int32_t row, int32_t to_order, int32_t to_row) {
+  return song_position_reached({order, row}, {to_order, to_row});
 }
 
 int render_run(const RenderOptions& options) {
@@ -261,17 +278,17 @@ int render_run(const RenderOptions& options) {
     discard_all(s);
     return 1;
   }
-  if ((s.want_avi && !render_file_commit(s.avi.out)) || (s.want_pipe && !render_file_commit(s.piped))) {
+  if ((s.want_avi && !out_file_commit(s.avi.out)) || (s.want_pipe && !out_file_commit(s.piped))) {
     report_errors(s);
     discard_all(s);
     return 1;
   }
-  if (s.want_wav && !render_file_commit(s.wav.out)) {
+  if (s.want_wav && !out_file_commit(s.wav.out)) {
     report_errors(s);
     discard_all(s);
     return 1;
   }
-  if (s.want_digests && !render_file_commit(s.digests)) {
+  if (s.want_digests && !out_file_commit(s.digests)) {
     report_errors(s);
     discard_all(s);
     return 1;

@@ -26,6 +26,9 @@ RenderContainer render_container_of(const std::string& path);
 // True for the containers ffmpeg writes (.mp4, .webm, .mkv).
 bool render_through_ffmpeg(RenderContainer container);
 
+// True once the song at (order, row) has reached (to_order, to_row).
+bool render_position_reached(int32_t order, int32_t row, int32_t to_order, int32_t to_row);
+
 // Runs the show and writes the outputs; returns the exit status: 0 when every
 // file was written completely, 1 when one could not be (nothing is left
 // behind then). Failures of the show itself end the process as they end

@@ -1,4 +1,4 @@
-// WAV writing over a RenderFile: the 44-byte canonical header, then the
+// WAV writing over a OutFile: the 44-byte canonical header, then the
 // samples as they come, little-endian.
 #include "tools/render_wav.h"
 
@@ -32,10 +32,10 @@ void build_header(uint8_t* h, uint32_t data_bytes) {
 
 bool render_wav_open(RenderWav& wav, const std::string& path) {
   wav = RenderWav{};
-  if (!render_file_open(wav.out, path)) return false;
+  if (!out_file_open(wav.out, path)) return false;
   uint8_t header[WAV_HEADER_BYTES];
   build_header(header, 0);
-  return render_file_write(wav.out, header, WAV_HEADER_BYTES);
+  return out_file_write(wav.out, header, WAV_HEADER_BYTES);
 }
 
 bool render_wav_audio(RenderWav& wav, const int16_t* samples, int32_t frames) {
@@ -47,11 +47,11 @@ bool render_wav_audio(RenderWav& wav, const int16_t* samples, int32_t frames) {
   const size_t count = 2 * static_cast<size_t>(frames);
   bool ok;
   if constexpr (std::endian::native == std::endian::little) {
-    ok = render_file_write(wav.out, samples, count * 2);
+    ok = out_file_write(wav.out, samples, count * 2);
   } else {
     std::vector<uint8_t> bytes(2 * count);
     for (size_t i = 0; i < count; ++i) le_put16(bytes.data() + 2 * i, static_cast<uint16_t>(samples[i]));
-    ok = render_file_write(wav.out, bytes.data(), bytes.size());
+    ok = out_file_write(wav.out, bytes.data(), bytes.size());
   }
   if (ok) wav.frames += frames;
   return ok;
@@ -60,5 +60,5 @@ bool render_wav_audio(RenderWav& wav, const int16_t* samples, int32_t frames) {
 bool render_wav_finish(RenderWav& wav) {
   uint8_t header[WAV_HEADER_BYTES];
   build_header(header, static_cast<uint32_t>(wav.frames * WAV_FRAME_BYTES));
-  return render_file_patch(wav.out, 0, header, WAV_HEADER_BYTES) && render_file_close(wav.out);
+  return out_file_patch(wav.out, 0, header, WAV_HEADER_BYTES) && out_file_close(wav.out);
 }

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/render_file.h"
+#include "platform/base/files.h"
 
 struct RenderWav {
-  RenderFile out;
+  OutFile out;
   int64_t frames = 0;  // audio frames (one sample per channel) written
 };
 
 bool render_wav_open(RenderWav& wav, const std::string& path);
 bool render_wav_audio(RenderWav& wav, const int16_t* samples, int32_t frames);
 // Writes the sizes and closes; the file keeps its temporary name until
-// render_file_commit(wav.out).
+// out_file_commit(wav.out).
 bool render_wav_finish(RenderWav& wav);

@@ -101,9 +101,9 @@ std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, doub
   return lines;
 }
 
-void watch_hud_draw(uint8_t* rgb, int width, int height, const std::vector<std::string>& in) {
+void watch_hud_draw(uint8_t* rgb, int width, int height, const std::vector<std::string>& lines_in) {
   const size_t fits = static_cast<size_t>(std::max(1, (width - 2 * HUD_MARGIN) / (HUD_ADVANCE * HUD_SCALE)));
-  std::vector<std::string> lines = in;
+  std::vector<std::string> lines = lines_in;
   for (std::string& line : lines) {
     if (line.size() <= fits) continue;
     line.resize(fits);

@@ -40,4 +40,4 @@ std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, doub
 
 // The lines over a shaded box in the top-left corner of an RGB view; a line
 // too long for the view is cut short, its last character a '>'.
-void watch_hud_draw(uint8_t* rgb, int width, int height, const std::vector<std::string>& lines);
+void watch_hud_draw(uint8_t* rgb, int width, int height, const std::vector<std::string>& lines_in);

@@ -78,7 +78,7 @@ WatchLanding seek_without_pass(const WatchTarget& target) {
   const WatchInfo& now = w.state.shown;
   const bool ahead = target.by_frame
                          ? target.frame > now.frame
-                         : target.order > now.order || (target.order == now.order && target.row > now.row);
+                         : !song_position_reached({now.order, now.row}, {target.order, target.row});
   if (w.state.exact && !w.state.at_end && ahead)
     return watch_carry_on(target, w.state.shown.frame + 1, note_drawn, nullptr);
   ++w.state.replays;

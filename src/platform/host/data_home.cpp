@@ -44,7 +44,7 @@ std::string data_home_fallback(const char* program, std::span<const char* const>
       missing = file;
   }
   if (!missing) return "";
-  const std::string home = data_home_installed();
+  std::string home = data_home_installed();
   if (home.empty()) return "";
   if (some_here)
     std::fprintf(stderr, "%s: no readable %s in the current folder; using the data installed in %s\n",

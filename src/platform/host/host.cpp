@@ -42,7 +42,7 @@ void host_frame_held() {
   monitor_frame();
   if (config.time == KitTime::REAL && monitor_is_window()) {
     double hz = host_display_hz();
-    if (hz <= 0) hz = 70;
+    if (hz <= 0) hz = CARD_FALLBACK_HZ;
     // Half a period: the monitor shows at most one frame a period, so the
     // held screen still refreshes at the display rate.
     monitor_pump_events(static_cast<int>(500 / hz) + 1);

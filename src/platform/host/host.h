@@ -24,7 +24,8 @@ struct HostConfig {
   // never into the card's memory.
   void (*overlay)(void* ctx, uint8_t* rgb, int width, int height) = nullptr;
   void* ctx = nullptr;
-  // Where F12 saves the monitor's view; null or empty for the current folder.
+  // Where F12 saves the monitor's view; null for the current folder, "" for a
+  // start folder that is gone, which F12 refuses rather than save elsewhere.
   // A plain pointer that outlives the run keeps the configuration trivially
   // destructible: the browser build's Asyncify cannot sleep through a call
   // whose frame has destructors to run (exceptions make it an indirect call).

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/process_exit.h"
 #include "platform/host/console.h"
 #include "platform/host/screenshot.h"
+#include "platform/pc/card.h"
 #include "platform/pc/scanout.h"
 
 namespace {
@@ -44,7 +46,7 @@ MonitorSetup setup;
 [[noreturn]] void window_failed(const char* what) {
   std::fprintf(stderr, "%s: cannot open a window for the picture: %s failed: %s\n",
                program_invocation_short_name, what, SDL_GetError());
-  std::exit(1);
+  process_exit(1);
 }
 
 void open_window() {
@@ -55,7 +57,7 @@ void open_window() {
                  "%s: cannot open a window for the picture: no display found (SDL fell back to its "
                  "invisible '%s' driver; set DISPLAY or WAYLAND_DISPLAY)\n",
                  program_invocation_short_name, driver);
-    std::exit(1);
+    process_exit(1);
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // Twice the mode's size reads well on a desktop that has room for it.
@@ -240,8 +242,8 @@ bool monitor_save_view(std::string* saved) {
     return false;
   }
   std::string path, error;
-  if (!screenshot_save(setup.screenshot_dir ? setup.screenshot_dir : "", mon.rgb.data(), mon.view_width,
-                       mon.view_height, &path, &error)) {
+  if (!screenshot_save(setup.screenshot_dir, mon.rgb.data(), mon.view_width, mon.view_height, &path,
+                       &error)) {
     std::fprintf(stderr, "%s: can't save the screen: %s\n", program_invocation_short_name, error.c_str());
     return false;
   }
@@ -271,7 +273,7 @@ void monitor_frame() {
   const Uint64 done = SDL_GetPerformanceCounter();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   double hz = monitor_display_hz();
-  if (hz <= 0) hz = 70;
+  if (hz <= 0) hz = CARD_FALLBACK_HZ;
   mon.pace = static_cast<double>(done - now) < freq / 1000;  // no wait for vsync
   mon.next_due = now + static_cast<Uint64>(freq / hz);
 }

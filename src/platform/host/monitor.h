@@ -18,7 +18,8 @@ struct MonitorSetup {
   // to on_frame: the picture is the monitor's copy, never the card's memory.
   void (*overlay)(void* ctx, uint8_t* rgb, int width, int height) = nullptr;
   void* ctx = nullptr;
-  // The folder F12 saves the view into; null or empty for the current one.
+  // The folder F12 saves the view into; null for the current one, "" for a
+  // start folder that is gone (F12 then refuses to save).
   const char* screenshot_dir = nullptr;
 };
 void monitor_configure(const MonitorSetup& setup);

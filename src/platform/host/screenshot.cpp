@@ -1,8 +1,7 @@
-// Screenshots: claiming the next free korvane_NNNN.png and writing the view
-// through libpng.
+// Screenshots: writing the view through libpng and claiming the next free
+// korvane_NNNN.png for it.
 #include "platform/host/screenshot.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/base/files.h"
 
 namespace {
 
@@ -37,45 +38,53 @@ bool write_png(std::FILE* f, const uint8_t* rgb, int width, int height) {
 
 }  // namespace
 
-bool screenshot_save(const std::string& dir, const uint8_t* rgb, int width, int height, std::string* saved,
+bool screenshot_save(const char* dir, const uint8_t* rgb, int width, int height, std::string* saved,
                      std::string* error) {
   if (!rgb || width <= 0 || height <= 0) {
     *error = "no picture";
     return false;
   }
-  const std::string prefix = dir.empty() ? "" : dir + "/";
+  if (dir && !*dir) {
+    // Never the current folder instead: that is where the data is.
+    *error = "the folder it was started in is gone";
+    return false;
+  }
+  const std::string prefix = dir ? std::string(dir) + "/" : "";
+  // The picture is written once, to a temporary file, then linked under the
+  // first free name: link() never replaces a name, so an existing picture
+  // (or a link planted under the name) is never written through or lost.
+  OutFile out;
+  std::string path = prefix + "korvane_NNNN.png";
+  if (!out_file_open(out, path)) {
+    *error = out.error;
+    return false;
+  }
+  errno = 0;
+  if (!write_png(out.file, rgb, width, height)) {
+    const int why = errno;
+    *error = path + ": " + (why ? std::strerror(why) : "write failed");
+    out_file_discard(out);
+    return false;
+  }
+  if (!out_file_close(out)) {
+    *error = out.error;
+    out_file_discard(out);
+    return false;
+  }
   for (int n = 1; n <= MAX_NUMBER; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "korvane_%04d.png", n);
-    const std::string path = prefix + name;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      *error = path + ": " + std::strerror(errno);
+    out.path = prefix + name;
+    if (out_file_commit_new(out)) {
+      if (saved) *saved = out.path;
+      return true;
+    }
+    if (errno != EEXIST) {
+      *error = out.error;
       return false;
     }
-    std::FILE* f = fdopen(fd, "wb");
-    if (!f) {
-      *error = path + ": " + std::strerror(errno);
-      close(fd);
-      unlink(path.c_str());
-      return false;
-    }
-    errno = 0;
-    bool ok = write_png(f, rgb, width, height);
-    int why = errno;
-    if (std::fclose(f) != 0 && ok) {
-      ok = false;
-      why = errno;
-    }
-    if (!ok) {
-      *error = path + ": " + (why ? std::strerror(why) : "write failed");
-      unlink(path.c_str());
-      return false;
-    }
-    if (saved) *saved = path;
-    return true;
   }
+  out_file_discard(out);
   *error = "every name from korvane_0001.png to korvane_99999.png is taken";
   return false;
 }

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// Writes width x height RGB bytes to the first free name in dir (empty: the
-// current folder). The name is claimed before it is written, so two savers
-// never share one; a file that fails half-way is removed. False with *error
-// saying why; *saved names the file written.
-bool screenshot_save(const std::string& dir, const uint8_t* rgb, int width, int height, std::string* saved,
+// Writes width x height RGB bytes to the first free name in dir (null: the
+// current folder; "": a folder that could not be known, e.g. one deleted
+// since, which is refused). The picture is written whole before it takes a
+// name, and never over an existing one, so two savers never share one.
+// False with *error saying why; *saved names the file written.
+bool screenshot_save(const char* dir, const uint8_t* rgb, int width, int height, std::string* saved,
                      std::string* error);

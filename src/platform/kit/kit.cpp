@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/process_exit.h"
+#include "platform/base/files.h"
+#include "platform/base/process_exit.h"
 #include "platform/kit/audio_output.h"
 #include "platform/kit/kit_player.h"
 #include "platform/kit/kit_stamps.h"
 #include "platform/kit/kit_timing.h"
+#include "platform/pc/card.h"
 
 struct KitModule {
   KitPlayer* player = nullptr;
@@ -74,7 +76,7 @@ KitTape tape;
 // Render thread: the play takes its sound from the tape (set while the device is stopped).
 bool play_on_tape = false;
 std::atomic<void (*)()> display_callback{nullptr};
-std::atomic<int32_t> period_ticks{KIT_TIMER_HZ / 70};
+std::atomic<int32_t> period_ticks{KIT_TIMER_HZ / CARD_FALLBACK_HZ};
 // What the main flow reads: the heard position as (order << 32 | row), and
 // the frame counters.
 std::atomic<uint64_t> published_position{0};
@@ -229,32 +231,16 @@ void start_counting(KitPlayer* player) {
   periods_fired.store(0);
 }
 
-// Reads a whole file; false with a message when it cannot.
-bool read_whole_file(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  const int read_errno = errno;
-  std::fclose(f);
-  if (failed) {
-    why = std::strerror(read_errno);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+// The module file a failing load was about, named after the error's line.
+static const char* failing_file = nullptr;
 
 [[noreturn]] void kit_error(const char* message) {
   kit_close();
   std::fflush(stdout);
   std::fprintf(stderr, "MIDAS Error: %s\n", message);
+  if (failing_file) data_error_place(failing_file);
   std::fflush(stderr);
   process_exit(255);
 }
@@ -296,14 +282,16 @@ KitModule* kit_load_module(const char* path) {
   std::string name = path ? path : "";
   std::vector<uint8_t> bytes;
   std::string why;
+  failing_file = name.c_str();
   try {
-    if (!read_whole_file(name.c_str(), bytes, why))
+    if (!in_file_read(name, KIT_MAX_MODULE_BYTES, &bytes, &why))
       kit_error((name + ": unable to open file (" + why + ")").c_str());
   } catch (const std::bad_alloc&) {
     kit_error((name + ": out of memory").c_str());
   }
   KitPlayer* player = kit_player_load(bytes.data(), bytes.size(), &why);
   if (!player) kit_error((name + ": not a module that can be played (" + why + ")").c_str());
+  failing_file = nullptr;
   auto* module = new KitModule;
   module->player = player;
   module->info = kit_player_info(player);

@@ -6,8 +6,12 @@
 #include <cstdint>
 
 // The kit's settings; kit_set_defaults fills them and nobody changes them.
+// The rate the kit mixes at, in audio frames a second: the device's, the
+// virtual-time sink's and every file the tools write.
+inline constexpr int32_t KIT_MIX_RATE = 44100;
+
 struct KitSettings {
-  int32_t mix_rate = 44100;  // audio frames per second
+  int32_t mix_rate = KIT_MIX_RATE;  // audio frames per second
 };
 
 enum KitDevice : int32_t {
@@ -22,6 +26,9 @@ enum KitDevice : int32_t {
 inline constexpr int32_t KIT_TIMER_HZ = 1193180;
 // The mixer renders at most this many frames before it notes the position.
 inline constexpr int32_t KIT_CHUNK_FRAMES = 256;
+// The largest module file read: far above any real one (a few MB), low
+// enough that a device or a runaway file is refused, not read to the end.
+inline constexpr uint64_t KIT_MAX_MODULE_BYTES = 64ull << 20;
 
 struct KitModule;                // a loaded module
 using KitPlayHandle = uint32_t;  // a playing module; 0 is never handed out

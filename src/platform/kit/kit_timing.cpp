@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "platform/kit/kit.h"
+#include "platform/pc/card.h"
 
 int32_t kit_sync_ticks_for(double hz) {
-  constexpr int32_t FALLBACK = KIT_TIMER_HZ / 70;
+  constexpr int32_t FALLBACK = KIT_TIMER_HZ / CARD_FALLBACK_HZ;
   if (!std::isfinite(hz) || hz < 1.0 || hz > KIT_TIMER_HZ) return FALLBACK;
   return static_cast<int32_t>(KIT_TIMER_HZ / hz);
 }

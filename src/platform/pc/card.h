@@ -82,9 +82,13 @@ uint32_t card_window_position();
 // What the card needs from the machine around it, installed by the host: who
 // follows its mode switches (the monitor opens on the first graphics mode and
 // closes on text mode) and the clock its retrace bit follows.
+//
+// The display rate taken when the host cannot tell its own: the VGA's 70 Hz,
+// which the card, the kit's display period and the monitor's pacing all assume.
+inline constexpr int CARD_FALLBACK_HZ = 70;
 struct CardHooks {
   void (*mode_changed)(bool graphics) = nullptr;
-  // The display rate the retrace bit follows in real time (0: 70 Hz).
+  // The display rate the retrace bit follows in real time (0: CARD_FALLBACK_HZ).
   double (*display_hz)() = nullptr;
   // Nothing waits on a clock (virtual time, offscreen): the bit flips on every read.
   bool retrace_per_read = false;

@@ -13,7 +13,7 @@ bool retrace_now(VgaRegisters& v) {
   const CardHooks& hooks = card_hooks();
   if (hooks.retrace_per_read) return (v.retrace_reads++ & 1) != 0;
   double hz = hooks.display_hz ? hooks.display_hz() : 0;
-  if (hz <= 0) hz = 70;
+  if (hz <= 0) hz = CARD_FALLBACK_HZ;
   const double t = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   const double phase = t * hz - std::floor(t * hz);
   return phase >= 0.95;

@@ -1,5 +1,5 @@
 // The choice between the AVX2 and the baseline builds of the hot loops.
-#include "platform/hot_loops.h"
+#include "platform/base/hot_loops.h"
 
 #include <cstdlib>
 #include <cstring>
