@@ -748,6 +748,8 @@ window.kvPageStart = () => {
     if (!binary) throw new Error("korvane.wasm");
     return createKorvane({
       kvPage,
+      // The program's name in its messages, as natively.
+      thisProgram: "korvane",
       wasmBinary: binary,
       stdin: () => null,
       stdout: stdoutByte,

@@ -700,7 +700,9 @@ async function pageSections() {
 
   await escape();
   await until("kv.state === 'ended'", 10000, "the show to end after Escape");
-  const closing = native(["render", "--digests", "/dev/null", "--frames", "1"]).stdout.split(/\.{42}/)[1];
+  // kvtool render writes only regular files: the digests go to a scratch one.
+  const closing = native(["render", "--digests", path.join(opt.out, "closing-digests.txt"), "--frames", "1"])
+    .stdout.split(/\.{42}/)[1];
   const text = await evaluate("kv.text()");
   check((await evaluate("kv.exitStatus")) === 0 && text === closing, "Escape ends the show with its closing text",
     JSON.stringify(text));
@@ -843,9 +845,12 @@ async function pageSections() {
       const bytes = f in files ? files[f] : dataFile(f);
       if (bytes) fs.writeFileSync(path.join(dir, f), bytes);
     }
-    const want = native(["render", "--digests", "/dev/null", "--frames", "1"], dir);
+    const want = native(["render", "--digests", path.join(dir, "digests.txt"), "--frames", "1"], dir);
     fs.rmSync(dir, { recursive: true, force: true });
-    const message = (want.stderr.trim() || want.stdout.trim()).split("\n").pop();
+    // The note of where the data was looked for names a folder (the page's
+    // is its virtual /show): the message is the line before it.
+    const note = (text) => text.split("\n").filter((l) => !/^\S+: the data file was /.test(l)).join("\n");
+    const message = (note(want.stderr).trim() || want.stdout.trim()).split("\n").pop();
     await open(`/v/${name}/`);
     const missing = Object.values(files).includes(null);
     if (!missing) {
@@ -855,10 +860,10 @@ async function pageSections() {
     await until("kv.state === 'ended'", 20000, "the show to fail");
     if (missing) check(await evaluate("document.getElementById('overlay').hidden && kv.clickAt === null"),
       `${name}: nothing offers to start the show`);
-    const shown = await evaluate("kv.text()");
+    const shown = note(await evaluate("kv.text()"));
     const status = await evaluate("kv.exitStatus");
     check(want.status !== 0 && status === want.status && shown.trimEnd().endsWith(message),
-      `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}`);
+      `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}; the page ends ${JSON.stringify(shown.slice(-120))}`);
   }
 
   // 6. The page links the site's licences, which carry the notice of every
