@@ -69,6 +69,7 @@ if (typeof registerProcessor === "function") {
       this.ring = new KvRing(KV_RING_FRAMES);
       this.played = 0; // stream frames played since the last reset
       this.flowing = false; // the last block was full: the anchor still holds
+      this.held = false; // paused: silence, the queue kept for the resume
       this.sinceReport = 0;
       this.port.onmessage = (e) => {
         if (e.data instanceof Int16Array) {
@@ -77,11 +78,16 @@ if (typeof registerProcessor === "function") {
           this.ring.clear();
           this.played = 0;
           this.flowing = false;
+          this.held = false;
+        } else if ("hold" in e.data) {
+          this.held = e.data.hold;
+          this.flowing = false;
         }
       };
     }
 
     process(inputs, outputs) {
+      if (this.held) return true;
       const left = outputs[0][0];
       const n = left.length;
       const before = this.played;

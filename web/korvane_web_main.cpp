@@ -1,11 +1,14 @@
-// korvane in the browser. Without arguments it is the show as `korvane`
-// plays it, on the page's canvas and audio; with --render N [--skip-to
-// ORDER:ROW] (the page's ?render=N&skip=ORDER:ROW) it runs the show in
+// korvane in the browser. Without --render it is the show as `korvane`
+// plays it, on the page's canvas and audio, with the keys of `kvtool watch`
+// (the page's player: --start ORDER:ROW and --paused open it elsewhere, the
+// page's controls seek and read its state through the calls below); with
+// --render N [--skip-to ORDER:ROW] (the page's ?render=N&skip=ORDER:ROW) it runs the show in
 // virtual time at 60 frames a second, without sound, and reports a digest of
 // each of N frames, from the first frame drawn at or after that song
 // position: the same frames and digests as `kvtool render --digests`.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,9 @@
 #include "platform/web/page.h"
 #include "show/entry.h"
 #include "show/music.h"
+#include "show/timeline.h"
+#include "tools/show_names.h"
+#include "tools/watch/watch_session.h"
 
 namespace {
 
@@ -27,7 +33,7 @@ constexpr double RENDER_FPS = 60;
 struct Render {
   long frames = 0;  // frames to digest
   bool skip = false;
-  int order = 0, row = 0;
+  int32_t order = 0, row = 0;
   int64_t shown = 0;  // frames presented so far
   long written = 0;   // frames digested
   bool done = false;
@@ -59,7 +65,7 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
   if (r.done) return;
   time_frame(r);
   const SongPosition at = music_position();
-  if (r.written == 0 && r.skip && (at.order < r.order || (at.order == r.order && at.row < r.row))) return;
+  if (r.written == 0 && r.skip && !song_position_reached(at, {r.order, r.row})) return;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
   const std::string line = frame_digest_line(frame, at.order, at.row, frame_digest(rgb, bytes));
   kv_page_report(line.c_str());
@@ -72,25 +78,25 @@ void on_frame(void* ctx, const uint8_t* rgb, int width, int height) {
 }
 
 [[noreturn]] void usage(const char* why) {
-  std::fprintf(stderr, "korvane: %s (render=FRAMES takes 1 or more; skip=ORDER:ROW, each 0 to 255)\n", why);
+  std::fprintf(stderr,
+               "korvane: %s (render=FRAMES takes 1 or more; skip=ORDER:ROW and t=ORDER:ROW, each 0 to 255)\n",
+               why);
   std::exit(2);
 }
 
-bool parse_position(const char* text, Render& r) {
-  int order = -1, row = -1;
-  char end = 0;
-  if (std::sscanf(text, "%d:%d%c", &order, &row, &end) != 2) return false;
-  if (order < 0 || order > 255 || row < 0 || row > 255) return false;
-  r.order = order;
-  r.row = row;
-  r.skip = true;
+bool parse_position(const char* text, int32_t& order, int32_t& row) {
+  SongPosition at{};
+  if (!song_position_parse(text, 0, 255, &at)) return false;
+  order = at.order;
+  row = at.row;
   return true;
 }
 
 }  // namespace
 
 // What the page shows a test: the song position the show reads now (order
-// x 256 + row) and the audio frames heard since the music started.
+// x 256 + row) and the audio frames heard since the music started. The
+// player's state follows.
 extern "C" EMSCRIPTEN_KEEPALIVE int kv_web_song_position() {
   const SongPosition at = music_position();
   return (at.order & 0xFF) * 256 + (at.row & 0xFF);
@@ -99,16 +105,78 @@ extern "C" EMSCRIPTEN_KEEPALIVE double kv_web_audio_frames_heard() {
   return static_cast<double>(kit_audio_frames_played());
 }
 
+// The player's frame on the screen: order x 256 + row, and its frame index
+// (display periods from the start).
+extern "C" EMSCRIPTEN_KEEPALIVE int kv_web_shown_position() {
+  const WatchInfo& at = watch_state().shown;
+  return (at.order & 0xFF) * 256 + (at.row & 0xFF);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double kv_web_shown_frame() {
+  return static_cast<double>(watch_state().shown.frame);
+}
+// 1 paused, 2 held at the end, 4 a seek waits (the busy sign), 8 the HUD is on.
+extern "C" EMSCRIPTEN_KEEPALIVE int kv_web_player_flags() {
+  const WatchState& s = watch_state();
+  return (s.paused ? 1 : 0) | (s.at_end ? 2 : 0) | (s.busy ? 4 : 0) | (s.hud ? 8 : 0);
+}
+// Seeks and steps back carried out: the page times a seek up to the frame
+// on which this count moves.
+extern "C" EMSCRIPTEN_KEEPALIVE double kv_web_landings() {
+  return static_cast<double>(watch_state().landings);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void kv_web_seek(int order, int row) { watch_seek_to(order, row); }
+
+// The HUD's lines, drawn by the page over the canvas at the frame rate it
+// measured: valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kv_web_hud(double fps) {
+  static std::string text;
+  text.clear();
+  for (const std::string& line : watch_hud_now(fps)) text += line + "\n";
+  return text.c_str();
+}
+
+// The song's map for the seek bar: "ORDER ROWS" for each order position up
+// to the show's end, then "@ ORDER ROW NAME" for each of the timeline's
+// scenes, the chapters.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kv_web_song_map() {
+  static std::string text;
+  text.clear();
+  const KitPlayHandle play = kit_current_play();
+  if (play == 0) return "";
+  const int32_t orders = std::min<int32_t>(kit_play_info(play).orders, SHOW_END_POSITION + 1);
+  char line[96];
+  for (int32_t order = 0; order < orders; ++order) {
+    std::snprintf(line, sizeof line, "%d %d\n", order, kit_play_order_rows(play, order));
+    text += line;
+  }
+  for (const TimelineEntry& e : timeline) {
+    if (!e.scene) continue;
+    std::snprintf(line, sizeof line, "@ %d %d %s\n", e.position, e.row, show_scene_name(e.scene));
+    text += line;
+  }
+  return text.c_str();
+}
+
 int main(int argc, char** argv) {
   static Render render;
+  static WatchOptions player;
   for (int i = 1; i < argc; i += 2) {
+    if (std::strcmp(argv[i], "--paused") == 0) {
+      player.paused = true;
+      --i;
+      continue;
+    }
     if (i + 1 >= argc) usage("an option without its value");
     if (std::strcmp(argv[i], "--render") == 0) {
       char* end = nullptr;
       render.frames = std::strtol(argv[i + 1], &end, 10);
       if (!*argv[i + 1] || *end || render.frames < 1 || render.frames > 100000000) usage("bad frame count");
     } else if (std::strcmp(argv[i], "--skip-to") == 0) {
-      if (!parse_position(argv[i + 1], render)) usage("bad song position");
+      if (!parse_position(argv[i + 1], render.order, render.row)) usage("bad song position");
+      render.skip = true;
+    } else if (std::strcmp(argv[i], "--start") == 0) {
+      if (!parse_position(argv[i + 1], player.start_order, player.start_row)) usage("bad song position");
+      player.start = true;
     } else {
       usage("unknown option");
     }
@@ -117,7 +185,7 @@ int main(int argc, char** argv) {
     if (render.skip) usage("a song position without a frame count");
     // Through exit, not a return: main has slept (Asyncify) and its return
     // would no longer reach the runtime, which tells the page the status.
-    std::exit(korvane_main());
+    std::exit(watch_run(player, HostConfig{}));
   }
   HostConfig config = host_headless(RENDER_FPS);
   config.on_frame = on_frame;

@@ -1,9 +1,10 @@
 // The page around the show: its screen (the text console or the canvas, a
 // 4:3 box on a black stage, filled or in whole-factor "sharp" steps), the
 // download and the click that lets the sound start, keys, fullscreen, the
-// audio sink the sound kit plays into, and the determinism mode,
-// ?render=FRAMES with an optional &skip=ORDER:ROW. window.kv tells a test
-// what is going on.
+// player's controls and HUD, the audio sink the sound kit plays into, and
+// the determinism mode, ?render=FRAMES with an optional &skip=ORDER:ROW.
+// A link #t=ORDER:ROW (and &paused) opens the player there. window.kv tells
+// a test what is going on.
 "use strict";
 
 const kv = (window.kv = {
@@ -21,6 +22,8 @@ const kv = (window.kv = {
   loaded: 0, // bytes of program and data downloaded, of `total`
   total: 0,
   position: () => null,
+  player: () => null, // the frame on the screen and the player's state
+  seekTimes: [], // milliseconds from each seek asked for to its frame shown
   text: () => consoleEl.textContent,
 });
 
@@ -30,6 +33,14 @@ if (params.has("render")) {
   kv.mode = "render";
   args.push("--render", params.get("render"));
   if (params.has("skip")) args.push("--skip-to", params.get("skip"));
+} else {
+  // #t=5:0 opens the show at that song position, #t=5:0&paused held there.
+  const link = new URLSearchParams(location.hash.slice(1));
+  if (link.has("t")) args.push("--start", link.get("t"));
+  if (link.has("paused")) args.push("--paused");
+  // A link followed on the page itself opens it anew there (the page's own
+  // address changes while held are not followed: they fire no hashchange).
+  window.addEventListener("hashchange", () => location.reload());
 }
 
 const stageEl = document.getElementById("stage");
@@ -40,6 +51,15 @@ const overlayEl = document.getElementById("overlay");
 const promptEl = document.getElementById("prompt");
 const keysEl = document.getElementById("keys");
 const reportEl = document.getElementById("report");
+const hudEl = document.getElementById("hud");
+const busyEl = document.getElementById("busy");
+const controlsEl = document.getElementById("controls");
+const playEl = document.getElementById("play");
+const positionEl = document.getElementById("position");
+const barEl = document.getElementById("bar");
+const playedEl = document.getElementById("played");
+const chapterNameEl = document.getElementById("chapter-name");
+const hudKeyEl = document.getElementById("hudkey");
 const picture = pictureEl.getContext("2d", { alpha: false });
 
 // The console: standard output and error, a byte at a time, unbuffered as
@@ -170,6 +190,8 @@ function pointerMoved() {
   idleTimer = setTimeout(() => stageEl.classList.add("idle"), 2000);
 }
 stageEl.addEventListener("mousemove", pointerMoved);
+// A tap brings the controls back too.
+stageEl.addEventListener("pointerdown", pointerMoved);
 
 // The display rate, from the page's animation frames, as a monitor reports
 // its refresh rate: the median interval of a short run, rounded to whole Hz.
@@ -187,10 +209,29 @@ function measureDisplayHz(frames) {
   });
 }
 
-// Keys for the show's console; F and a double-click (fullscreen) and S (the
-// scaling) are the monitor's own.
+// Keys for the show's console (the player's: Space, the arrows, Home, '.',
+// ',', Tab, Escape); F and a double-click (fullscreen) and S (the scaling)
+// are the monitor's own.
 const keys = [];
-const NAMED_KEYS = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9 };
+const KEY = { tab: 9, escape: 27, space: 32, home: 0x147, up: 0x148, left: 0x14b, right: 0x14d, down: 0x150 };
+const NAMED_KEYS = {
+  Escape: KEY.escape,
+  Enter: 13,
+  Backspace: 8,
+  Tab: KEY.tab,
+  Home: KEY.home,
+  ArrowUp: KEY.up,
+  ArrowLeft: KEY.left,
+  ArrowRight: KEY.right,
+  ArrowDown: KEY.down,
+};
+// The keys that ask for a seek: the page times them (kv.seekTimes).
+const SEEK_KEYS = new Set([KEY.home, KEY.up, KEY.left, KEY.right, KEY.down, 44]);
+function pressKey(code) {
+  if (kv.state !== "running" || keys.length >= 64) return;
+  if (SEEK_KEYS.has(code)) seekAsked();
+  keys.push(code);
+}
 const PAGE_KEYS = { f: toggleFullscreen, s: switchScale };
 function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
@@ -208,7 +249,7 @@ window.addEventListener("keydown", (e) => {
   if (code === undefined && e.key.length === 1 && e.key >= " " && e.key <= "~") code = e.key.charCodeAt(0);
   if (code === undefined) return;
   e.preventDefault();
-  if (kv.state === "running" && keys.length < 64) keys.push(code);
+  pressKey(code);
 });
 stageEl.addEventListener("dblclick", toggleFullscreen);
 
@@ -226,6 +267,8 @@ const sink = {
   flowing: false,
   anchor: null, // {stream, frame}
   lastHeard: 0,
+  holding: false, // the sink holds its queue
+  holdTimer: 0, // a hold on its way to the sink
 
   // Called in the click's handler, where a browser lets sound start.
   start() {
@@ -272,7 +315,7 @@ const sink = {
     const left = e.outputBuffer.getChannelData(0);
     const right = e.outputBuffer.getChannelData(1);
     const before = this.played;
-    const i = this.ring.play(left, right);
+    const i = this.holding ? 0 : this.ring.play(left, right);
     left.fill(0, i);
     right.fill(0, i);
     this.played += i;
@@ -296,7 +339,7 @@ const sink = {
   },
 
   heard() {
-    if (!this.anchor) return 0;
+    if (!this.anchor || this.holding) return this.lastHeard;
     let h = Math.floor(this.anchor.stream + (this.outputFrame() - this.anchor.frame));
     h = Math.max(this.lastHeard, Math.min(h, this.pushed));
     this.lastHeard = h;
@@ -314,7 +357,33 @@ const sink = {
     this.ctx.resume();
   },
 
+  // A held sink plays silence and keeps its queue, its clock standing; let
+  // go, it plays on from the frame after the last one heard, and the first
+  // block it plays sets the new anchor. The hold reaches the sink once the
+  // program hands the page its event loop back: a pause let go before then
+  // (the seek pass holds the play for a moment as it begins) never stops
+  // the sound, and the anchor stays good.
+  hold(held) {
+    if (held && !this.holding && !this.holdTimer) {
+      this.holdTimer = setTimeout(() => {
+        this.holdTimer = 0;
+        this.holding = true;
+        if (this.node.port) this.node.port.postMessage({ hold: true });
+      }, 0);
+    } else if (!held && this.holdTimer) {
+      clearTimeout(this.holdTimer);
+      this.holdTimer = 0;
+    } else if (!held && this.holding) {
+      this.holding = false;
+      this.anchor = null;
+      if (this.node.port) this.node.port.postMessage({ hold: false });
+    }
+  },
+
   pause() {
+    clearTimeout(this.holdTimer);
+    this.holdTimer = 0;
+    this.holding = false;
     this.pushed = this.played = this.lastHeard = 0;
     if (this.ring) this.ring.clear();
     this.anchor = null;
@@ -347,6 +416,10 @@ const kvPage = {
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
     picture.putImageData(new ImageData(pixels, width, height), 0, 0);
     if (kv.frames++ === 0) kv.firstFrameAt = performance.now();
+    player.shown();
+  },
+  title(text) {
+    if (kv.state === "running") document.title = text;
   },
   nextFrame(wakeUp) {
     requestAnimationFrame(() => wake(wakeUp));
@@ -362,6 +435,186 @@ const kvPage = {
     console.log("digest " + line);
   },
 };
+
+// The player: the controls (play/pause, the position, a seek bar over the
+// song with the timeline's scenes as chapters, the HUD and fullscreen), the
+// HUD's lines over the picture, the busy sign, the address while held and
+// the time each seek takes to show its frame.
+const player = {
+  module: null,
+  map: null, // {orders: [[order, rows]], starts: rows before each order, total, chapters}
+  fpsFrames: 0,
+  fpsSince: 0,
+  fps: 0,
+  seekSince: null, // page clock of the first seek asked for since the last landing
+  landings: 0,
+
+  start(module) {
+    this.module = module;
+    this.landings = module._kv_web_landings();
+    const tick = () => {
+      // The controls belong to the picture: not over the text screen of
+      // the loading and the end.
+      controlsEl.hidden = kv.state !== "running" || pictureEl.style.display !== "block";
+      if (controlsEl.hidden) hudEl.hidden = busyEl.hidden = true;
+      if (kv.state !== "running") return;
+      if (!controlsEl.hidden) this.update();
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  },
+
+  // The song's map, once the show has its module: order lengths and chapters.
+  readMap() {
+    const text = this.module.UTF8ToString(this.module._kv_web_song_map());
+    if (!text) return null;
+    const map = { starts: [], rows: [], total: 0, chapters: [] };
+    for (const line of text.trim().split("\n")) {
+      const f = line.split(" ");
+      if (f[0] === "@") {
+        map.chapters.push({ order: +f[1], row: +f[2], name: f.slice(3).join(" ") });
+      } else {
+        map.starts.push(map.total);
+        map.rows.push(+f[1]);
+        map.total += +f[1];
+      }
+    }
+    map.orders = map.rows.length;
+    return map.total > 0 ? map : null;
+  },
+
+  // A song position as a fraction of the bar, and back.
+  fraction(order, row) {
+    const m = this.map;
+    if (order >= m.orders) return 1;
+    return Math.min(1, (m.starts[order] + Math.min(row, m.rows[order])) / m.total);
+  },
+  positionAt(fraction) {
+    const m = this.map;
+    const at = Math.max(0, Math.min(m.total - 1, Math.floor(fraction * m.total)));
+    let order = 0;
+    while (order + 1 < m.orders && m.starts[order + 1] <= at) ++order;
+    return { order, row: at - m.starts[order] };
+  },
+
+  buildBar() {
+    this.map = this.readMap();
+    if (!this.map) return;
+    for (const c of this.map.chapters) {
+      const b = document.createElement("button");
+      b.className = "chapter";
+      b.title = c.name + " " + pad(c.order) + ":" + pad(c.row);
+      b.dataset.order = c.order;
+      b.dataset.row = c.row;
+      b.style.left = 100 * this.fraction(c.order, c.row) + "%";
+      b.addEventListener("pointerdown", (e) => e.stopPropagation());
+      b.addEventListener("click", (e) => {
+        e.stopPropagation();
+        this.seek(c.order, c.row);
+      });
+      b.addEventListener("pointerenter", () => this.nameChapter(c));
+      b.addEventListener("pointerleave", () => this.nameChapter(null));
+      barEl.append(b);
+    }
+  },
+
+  nameChapter(c) {
+    chapterNameEl.textContent = c ? c.name + " " + pad(c.order) + ":" + pad(c.row) : "";
+    if (c) chapterNameEl.style.left = 100 * this.fraction(c.order, c.row) + "%";
+  },
+
+  seek(order, row) {
+    if (kv.state !== "running") return;
+    seekAsked();
+    this.module._kv_web_seek(order, row);
+  },
+
+  // After every frame shown: the frame rate, and a seek's time once its
+  // frame is on the screen.
+  shown() {
+    if (!this.module) return;
+    const now = performance.now();
+    if (this.fpsFrames++ === 0) this.fpsSince = now;
+    if (now - this.fpsSince >= 500) {
+      this.fps = (1000 * (this.fpsFrames - 1)) / (now - this.fpsSince);
+      this.fpsFrames = 1;
+      this.fpsSince = now;
+    }
+    const landings = this.module._kv_web_landings();
+    if (landings !== this.landings) {
+      this.landings = landings;
+      if (this.seekSince !== null && !(this.module._kv_web_player_flags() & 4)) {
+        kv.seekTimes.push(now - this.seekSince);
+        this.seekSince = null;
+      }
+    }
+  },
+
+  update() {
+    const m = this.module;
+    if (!this.map) this.buildBar();
+    const p = m._kv_web_shown_position();
+    const order = p >> 8;
+    const row = p & 255;
+    const flags = m._kv_web_player_flags();
+    const held = (flags & 3) !== 0;
+    positionEl.textContent = pad(order) + ":" + pad(row);
+    playEl.textContent = held ? "\u25B6" : "\u275A\u275A";
+    playEl.title = held ? "play (Space)" : "pause (Space)";
+    if (this.map) playedEl.style.width = 100 * this.fraction(order, row) + "%";
+    stageEl.classList.toggle("held", held);
+    busyEl.hidden = (flags & 4) === 0;
+    hudKeyEl.setAttribute("aria-pressed", flags & 8 ? "true" : "false");
+    hudEl.hidden = (flags & 8) === 0;
+    if (flags & 8) hudEl.textContent = m.UTF8ToString(m._kv_web_hud(this.fps)).trimEnd();
+    // Held, the address names the frame on the screen, to be shared;
+    // playing, a held moment's address would be stale: the page's own.
+    if ((flags & 4) === 0) {
+      const hash = flags & 1 ? "#t=" + order + ":" + row + "&paused" : "";
+      if (hash && location.hash !== hash) history.replaceState(null, "", hash);
+      if (!hash && location.hash.endsWith("&paused"))
+        history.replaceState(null, "", location.pathname + location.search);
+    }
+  },
+};
+const pad = (n) => String(n).padStart(2, "0");
+function seekAsked() {
+  if (player.seekSince === null) player.seekSince = performance.now();
+}
+
+playEl.addEventListener("click", () => pressKey(KEY.space));
+hudKeyEl.addEventListener("click", () => pressKey(KEY.tab));
+document.getElementById("fullkey").addEventListener("click", toggleFullscreen);
+for (const el of [playEl, hudKeyEl, document.getElementById("fullkey")]) {
+  // A button is not a key target: Space and Tab stay the player's.
+  el.addEventListener("keydown", (e) => e.preventDefault());
+  el.addEventListener("dblclick", (e) => e.stopPropagation());
+}
+controlsEl.addEventListener("dblclick", (e) => e.stopPropagation());
+// A control clicked keeps no focus: Space and Tab stay the player's keys
+// rather than pressing it again or moving to the next one.
+controlsEl.addEventListener("click", () => {
+  if (controlsEl.contains(document.activeElement)) document.activeElement.blur();
+});
+// The bar: a click or a tap seeks to the row under it, dragging follows
+// (each move asks again; the player carries out the latest).
+let barDrag = false;
+function barSeek(e) {
+  if (!player.map) return;
+  const r = barEl.getBoundingClientRect();
+  const at = player.positionAt((e.clientX - r.left) / r.width);
+  player.seek(at.order, at.row);
+}
+barEl.addEventListener("pointerdown", (e) => {
+  barDrag = true;
+  barEl.setPointerCapture(e.pointerId);
+  barSeek(e);
+});
+barEl.addEventListener("pointermove", (e) => {
+  if (barDrag) barSeek(e);
+});
+barEl.addEventListener("pointerup", () => (barDrag = false));
+barEl.addEventListener("pointercancel", () => (barDrag = false));
 
 // The downloads, with their progress. A total comes from the build's
 // sizes.json (a server may send a file compressed, and then its length is
@@ -412,8 +665,9 @@ function setPrompt(text) {
 const touch = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
 const startWord = touch ? "tap to start" : "click to start";
 keysEl.textContent = touch
-  ? "double-tap: fullscreen"
-  : "F or double-click: fullscreen \u00b7 S: sharp or fill \u00b7 Esc: end";
+  ? "tap: controls \u00b7 double-tap: fullscreen"
+  : "Space: pause \u00b7 \u2190 \u2192: order \u00b7 \u2191 \u2193: 16 rows \u00b7 Home \u00b7 . ,: a frame \u00b7 " +
+    "Tab: HUD \u00b7 F or double-click: fullscreen \u00b7 S: sharp or fill \u00b7 Esc: end";
 
 function run(module) {
   kv.state = "running";
@@ -425,6 +679,22 @@ function run(module) {
     const p = module._kv_web_song_position();
     return { order: p >> 8, row: p & 255, heard: module._kv_web_audio_frames_heard() };
   };
+  kv.player = () => {
+    if (kv.state !== "running") return null;
+    const p = module._kv_web_shown_position();
+    const flags = module._kv_web_player_flags();
+    return {
+      order: p >> 8,
+      row: p & 255,
+      frame: module._kv_web_shown_frame(),
+      paused: (flags & 1) !== 0,
+      atEnd: (flags & 2) !== 0,
+      busy: (flags & 4) !== 0,
+      hud: (flags & 8) !== 0,
+      landings: module._kv_web_landings(),
+    };
+  };
+  if (kv.mode === "play") player.start(module);
   // Between frames (a hidden tab gets no animation frames) the sound goes on.
   const pump = setInterval(() => {
     if (kv.state === "running") module._kv_web_audio_pump();
@@ -478,6 +748,8 @@ window.kvPageStart = () => {
     if (!binary) throw new Error("korvane.wasm");
     return createKorvane({
       kvPage,
+      // The program's name in its messages, as natively.
+      thisProgram: "korvane",
       wasmBinary: binary,
       stdin: () => null,
       stdout: stdoutByte,

@@ -9,10 +9,16 @@
 // and under a 4x CPU throttle; that fullscreen keeps 4:3 in both scalings;
 // the page's own messages and manners (a table); that web/serve.py sends
 // the precompressed copies; that missing or broken data gives the native
-// message; and that the page links the site's licences. Exit 77 (skipped)
-// when there is no site to test.
+// message; that the page links the site's licences; and the player: a link
+// to a held moment shows the frame `kvtool render --skip-to` gives, the
+// keys step, seek and pause, a chapter of the seek bar lands on its first
+// frame, the HUD lies over the picture, and pause and resume neither skip
+// nor repeat music. Exit 77 (skipped) when there is no site to test.
 //
 //   node page_test.mjs --site DIR --kvtool PATH --data DIR --out DIR [--chromium PATH]
+//
+// KV_WEB_ONLY=player runs the player's part alone; KV_WEB_PICTURE=ORDER:ROW
+// only takes docs/make-pictures.sh's picture of the page.
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -20,7 +26,8 @@ import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
-import { gunzipSync, inflateSync } from "node:zlib";
+import { gunzipSync } from "node:zlib";
+import { decodePng } from "./png.mjs";
 
 const opt = { chromium: "/usr/bin/chromium" };
 for (let i = 2; i + 1 < process.argv.length; i += 2) opt[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -197,41 +204,6 @@ function runNative(args, cwd) {
   return { stdout, stderr: "" };
 }
 
-// A PNG screenshot's pixels: 8-bit RGB or RGBA, not interlaced.
-function decodePng(buf) {
-  let pos = 8;
-  let width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos);
-    const type = buf.toString("ascii", pos + 4, pos + 8);
-    const data = buf.subarray(pos + 8, pos + 8 + len);
-    if (type === "IHDR") {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[data[9]];
-      if (data[8] !== 8 || !channels || data[12] !== 0) throw new Error("unexpected PNG format");
-    } else if (type === "IDAT") idat.push(data);
-    pos += 12 + len;
-  }
-  const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
-  const px = Buffer.alloc(height * stride);
-  for (let y = 0; y < height; ++y) {
-    const f = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? px[y * stride + x - channels] : 0;
-      const b = y > 0 ? px[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? px[(y - 1) * stride + x - channels] : 0;
-      let p = a + b - c;
-      const pred = [0, a, b, (a + b) >> 1, Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c][f];
-      px[y * stride + x] = (line[x] + pred) & 255;
-    }
-  }
-  return { width, height, channels, px };
-}
-
 // A tap on the page's sound, as a recorder on the cable would be: installed
 // before the page's scripts, it puts a recording node after the page's
 // AudioWorklet sink ("kv-sink"), which hands it exactly what goes to the
@@ -372,14 +344,19 @@ function nativeSound() {
 
 // A recorded run: a click, then RECORD_SECONDS of the show with `load`
 // running in the page, its sound held against the native one; then Escape.
-async function recordedRun(what, load, unload) {
+// `during`, when given, acts on the running show and returns the seconds it
+// held it paused in `pauses` pauses: each is one gap, and the rest is the
+// native sound without a jump (nothing skipped, nothing repeated).
+async function recordedRun(what, load, unload, during = null, seconds = RECORD_SECONDS) {
   await open("/");
   await until("kv.state === 'ready'", 60000, "the page to be ready");
   await load();
   await click();
   await until("kv.frames > 0", 120000, "the first frame");
   const a = await evaluate("({p: kv.position(), t: performance.now(), f: kv.frames})");
-  await sleep(RECORD_SECONDS * 1000);
+  const recordEnd = Date.now() + seconds * 1000;
+  const held = during ? await during() : { seconds: 0, pauses: 0 };
+  await sleep(recordEnd - Date.now());
   const b = await evaluate("({p: kv.position(), t: performance.now(), f: kv.frames})");
   await unload();
   const rec = Buffer.from(await evaluate(TAKE_RECORDING), "base64");
@@ -387,10 +364,12 @@ async function recordedRun(what, load, unload) {
   await escape();
   await until("kv.state === 'ended'", 20000, "the show to end after Escape");
   const r = gapsAgainst(new Int16Array(rec.buffer, rec.byteOffset, rec.length >> 1), nativeSound());
-  check(!r.error && r.gaps.length === 0 && r.jumps.length === 0 && r.frames > 0.9 * RECORD_SECONDS * 44100,
-    `${what}: the page's sound equals the native WAV without a gap`, describeGaps(r));
+  const playing = seconds - held.seconds;
+  check(!r.error && r.gaps.length === held.pauses && r.jumps.length === 0 && r.frames > 0.9 * playing * 44100,
+    `${what}: the page's sound equals the native WAV without a gap` + (held.pauses ? " but the pauses" : ""),
+    describeGaps(r));
   const heard = (b.p.heard - a.p.heard) / 44100;
-  const wall = (b.t - a.t) / 1000;
+  const wall = (b.t - a.t) / 1000 - held.seconds;
   check(heard > 0.95 * wall && heard < 1.05 * wall && rows(b.p) > rows(a.p) && b.f - a.f > 5 * wall,
     `${what}: the picture follows the heard song`,
     `${heard.toFixed(2)} s heard in ${wall.toFixed(2)} s, ${a.p.order}:${a.p.row} -> ${b.p.order}:${b.p.row}, ` +
@@ -422,7 +401,217 @@ function httpGet(url, headers) {
   });
 }
 
+// The digest of the frame on the page's canvas, as the show's frame_digest
+// takes the monitor's RGB view: FNV-1a over little-endian 64-bit words, then
+// the byte count.
+const CANVAS_DIGEST = `(() => {
+  const c = document.getElementById("picture");
+  const px = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  const n = c.width * c.height * 3;
+  const rgb = new Uint8Array(n + 8);
+  for (let i = 0, j = 0; j < n; i += 4, j += 3) { rgb[j] = px[i]; rgb[j + 1] = px[i + 1]; rgb[j + 2] = px[i + 2]; }
+  const P = 1099511628211n, M = (1n << 64n) - 1n;
+  const words = new DataView(rgb.buffer);
+  let h = 14695981039346656037n;
+  for (let i = 0; i < n; i += 8) h = ((h ^ words.getBigUint64(i, true)) * P) & M;
+  h = ((h ^ BigInt(n)) * P) & M;
+  return h.toString(16).padStart(16, "0");
+})()`;
+// The native digest of the first frame at a song position, at a display rate.
+function nativeDigest(at, hz) {
+  const file = path.join(opt.out, `digest-${at.replace(":", "_")}-${hz}.txt`);
+  const r = native(["render", "--digests", file, "--frames", "1", "--skip-to", at, "--fps", String(hz)]);
+  if (r.status !== 0) throw new Error(`kvtool render failed (${r.status}): ${r.stderr}`);
+  return fs.readFileSync(file, "utf8").trim().split(" ").pop();
+}
+
+// 7. The player: a link to a held moment, the keys, a chapter, the seek
+// times, pause and resume against the native sound, the controls and HUD.
+async function playerSection() {
+  fs.mkdirSync(opt.out, { recursive: true });
+  const settled = "kv.player() && !kv.player().busy";
+  await page("Page.navigate", { url: "about:blank" });
+  await open("/#t=5:0&paused");
+  await until("kv.state === 'ready'", 60000, "the page to be ready");
+  await click();
+  await until(`${settled} && kv.player().paused && kv.player().landings > 0`, 60000, "the landing at 5:0");
+  const linked = await evaluate("performance.now() - kv.clickAt");
+  const hz = await evaluate("kv.displayHz");
+  const held = await evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}, hash: location.hash, title: document.title})`);
+  const want = nativeDigest("5:0", hz);
+  check(held.d === want && held.p.order === 5 && held.p.row === 0,
+    "#t=5:0&paused shows the frame kvtool render --skip-to 5:0 gives",
+    `page ${held.d} at ${held.p.order}:${held.p.row} frame ${held.p.frame}, native ${want} (${hz} Hz), ` +
+      `${linked.toFixed(0)} ms from the click, title "${held.title}"`);
+  // The keys, held: '.' steps one frame; Right moves an order; ',' steps back.
+  const step = async (k, code, vk, what) => {
+    const before = await evaluate("kv.player()");
+    await key(k, code, vk);
+    await until(`${settled} && (kv.player().landings !== ${before.landings} || kv.player().frame !== ${before.frame})`,
+      10000, what);
+    await sleep(100);
+    return [before, await evaluate("kv.player()")];
+  };
+  const [s0, s1] = await step(".", "Period", 190, "a step");
+  const [, s2] = await step(",", "Comma", 188, "a step back");
+  const [, s3] = await step("ArrowRight", "ArrowRight", 39, "Right");
+  const right = await evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}, hash: location.hash})`);
+  const rightWant = nativeDigest("6:0", hz);
+  check(s1.frame === s0.frame + 1 && s1.paused && s2.frame === s0.frame && s3.order === 6 && s3.row === 0 &&
+      s3.paused && right.d === rightWant && right.hash === "#t=6:0&paused",
+    "held: '.' steps a frame, ',' one back, Right lands on the next order's first frame; the address follows",
+    `frames ${s0.frame} -> ${s1.frame} -> ${s2.frame}, Right at ${s3.order}:${s3.row} ${right.d} ` +
+      `(native ${rightWant}), ${right.hash}`);
+  // Playing, Space pauses (the position holds) and plays on.
+  await key(" ", "Space", 32);
+  await until("!kv.player().paused", 5000, "Space to play");
+  await sleep(1000);
+  await key(" ", "Space", 32);
+  await until("kv.player().paused", 5000, "Space to pause");
+  const p0 = await evaluate("kv.player()");
+  await sleep(700);
+  const p1 = await evaluate("kv.player()");
+  check(p0.frame === p1.frame && p0.order === p1.order && p0.row === p1.row && p0.frame > s3.frame,
+    "Space plays and pauses: paused, the position holds", `${s3.frame} -> ${p0.frame} -> ${p1.frame}`);
+  // A chapter's mark on the seek bar lands on its first frame.
+  const mark = await evaluate(`(() => {
+    const marks = [...document.querySelectorAll("#bar .chapter")];
+    const m = marks.find((b) => +b.dataset.order === 3) || marks[marks.length >> 1];
+    const r = m.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, order: +m.dataset.order, row: +m.dataset.row,
+             count: marks.length, title: m.title };
+  })()`);
+  const landed = await evaluate("kv.player().landings");
+  await click(mark.x, mark.y);
+  await until(`${settled} && kv.player().landings > ${landed}`, 10000, "the chapter's landing");
+  await sleep(100);
+  const chapter = await evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}})`);
+  const chapterWant = nativeDigest(`${mark.order}:${mark.row}`, hz);
+  check(mark.count >= 10 && chapter.d === chapterWant && chapter.p.paused,
+    "a click on a chapter of the seek bar lands on its first frame",
+    `${mark.count} chapters; "${mark.title}": page ${chapter.d} at ${chapter.p.order}:${chapter.p.row}, native ${chapterWant}`);
+  // The HUD over the picture (Tab), never in the frame: the canvas is the same.
+  await key("Tab", "Tab", 9);
+  await until("kv.player().hud && document.getElementById('hud').textContent.length > 0", 5000, "the HUD");
+  await sleep(100);
+  const hud = await evaluate(`({text: document.getElementById("hud").textContent, d: ${CANVAS_DIGEST}})`);
+  check(/frame \d+/.test(hud.text) && /timeline/.test(hud.text) && /fade/.test(hud.text) && /fps/.test(hud.text) &&
+      /display/.test(hud.text) && hud.d === chapter.d,
+    "Tab shows the HUD over the picture, not in the show's frame", JSON.stringify(hud.text));
+  const shot = await page("Page.captureScreenshot", { format: "png" });
+  fs.writeFileSync(path.join(opt.out, "player.png"), Buffer.from(shot.data, "base64"));
+  await key("Tab", "Tab", 9);
+  // Seek times in the page: Left and Right back and forth over the song,
+  // and the tap below, each timed from the key to its frame on the screen.
+  await evaluate("kv.seekTimes = [], 0");
+  for (const k of ["ArrowRight", "ArrowRight", "ArrowLeft", "ArrowRight", "ArrowRight", "ArrowLeft", "Home",
+    "ArrowRight", "ArrowDown", "ArrowUp"]) {
+    const before = await evaluate("kv.player().landings");
+    await key(k, k, { ArrowRight: 39, ArrowLeft: 37, ArrowUp: 38, ArrowDown: 40, Home: 36 }[k]);
+    await until(`${settled} && kv.player().landings > ${before}`, 10000, `the seek by ${k}`);
+  }
+  // On a touch screen a tap on the bar seeks to the row under it.
+  await page("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  const tapAt = await evaluate(`(() => {
+    const r = document.getElementById("bar").getBoundingClientRect();
+    const x = r.left + 0.3 * r.width;
+    return { x, y: r.top + r.height / 2, want: player.positionAt((x - r.left) / r.width), landings: kv.player().landings };
+  })()`);
+  for (const type of ["touchStart", "touchEnd"])
+    await page("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x: tapAt.x, y: tapAt.y }] });
+  await until(`${settled} && kv.player().landings > ${tapAt.landings}`, 10000, "the tap's landing");
+  await page("Emulation.setTouchEmulationEnabled", { enabled: false });
+  const tapped = await evaluate("kv.player()");
+  const rowsOff = (tapped.order - tapAt.want.order) * 256 + tapped.row - tapAt.want.row;
+  check(rowsOff >= 0 && rowsOff <= 2, "a tap on the seek bar lands at the row under it",
+    `asked ${tapAt.want.order}:${tapAt.want.row}, landed ${tapped.order}:${tapped.row}`);
+  // A figure to read, not a check: a time depends on the machine's load.
+  const times = await evaluate("kv.seekTimes");
+  check(times.length === 11, "each seek (ten keys and a tap) is timed to its frame on the screen",
+    `${times.length} of 11`);
+  console.log(`seeks in the page at ${hz} Hz, key to frame shown: ${times.map((t) => t.toFixed(0)).join(" ")} ms ` +
+    `(the longest ${Math.max(...times).toFixed(0)} ms)`);
+  // At the end the player holds on the last frame; Space plays from the start.
+  const endLandings = await evaluate("kv.player().landings");
+  await evaluate("player.seek(10, 56), 0");
+  await until(`${settled} && kv.player().landings > ${endLandings}`, 20000, "the seek near the end");
+  await key(" ", "Space", 32);
+  await until("kv.player().atEnd", 20000, "the end");
+  await sleep(300);
+  const end = await evaluate("({p: kv.player(), state: kv.state, title: document.title})");
+  await key(" ", "Space", 32);
+  await until(`${settled} && !kv.player().atEnd && kv.player().frame < 600`, 10000, "Space to play again");
+  const again = await evaluate("kv.player()");
+  check(end.state === "running" && end.p.atEnd && / \(end\)$/.test(end.title) && !again.paused && again.order === 0,
+    "at the end the player holds on the last frame, and Space plays again from the start",
+    `${end.p.order}:${end.p.row} frame ${end.p.frame} "${end.title}", then ${again.order}:${again.row}`);
+  await escape();
+  await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+}
+
+// Pause and resume neither skip nor repeat music: a tapped run paused for a
+// second twice, held against the native sound.
+async function pausedRecording() {
+  const space = () => key(" ", "Space", 32);
+  const none = async () => {};
+  await recordedRun("paused twice", none, none, async () => {
+    let seconds = 0;
+    for (let n = 0; n < 2; ++n) {
+      await sleep(4000);
+      await space();
+      await until("kv.player().paused", 5000, "Space to pause");
+      const t = await evaluate("performance.now()");
+      await sleep(1000);
+      await space();
+      await until("!kv.player().paused", 5000, "Space to play");
+      seconds += ((await evaluate("performance.now()")) - t) / 1000;
+    }
+    return { seconds, pauses: 2 };
+  }, 14);
+}
+
+// The README's picture of the page (docs/make-pictures.sh): the player held
+// at a song position, its HUD on and its controls shown.
+async function pagePicture(at, file) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  // The picture's own size, the frame's: the controls over its black foot.
+  await page("Emulation.setDeviceMetricsOverride", { width: 640, height: 480, deviceScaleFactor: 1, mobile: false });
+  await open(`/#t=${at}&paused`);
+  await until("kv.state === 'ready'", 60000, "the page to be ready");
+  await click();
+  await until("kv.player() && !kv.player().busy && kv.player().landings > 0", 60000, `the landing at ${at}`);
+  await key("Tab", "Tab", 9);
+  await until("!document.getElementById('hud').hidden", 5000, "the HUD");
+  await page("Input.dispatchMouseEvent", { type: "mouseMoved", x: 320, y: 470 });
+  await sleep(500);
+  const shot = await page("Page.captureScreenshot", { format: "png" });
+  fs.writeFileSync(file, Buffer.from(shot.data, "base64"));
+  await escape();
+  await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+}
+
+// KV_WEB_ONLY=player runs only the player's checks (quicker while working
+// on it); KV_WEB_PICTURE=ORDER:ROW only takes the page's picture.
+const ONLY = process.env.KV_WEB_ONLY || "";
 try {
+  if (process.env.KV_WEB_PICTURE) {
+    await pagePicture(process.env.KV_WEB_PICTURE, path.join(opt.out, "page-picture.png"));
+    check(true, "the page's picture taken", path.join(opt.out, "page-picture.png"));
+  } else if (ONLY === "player") {
+    await page("Page.addScriptToEvaluateOnNewDocument", { source: TAP });
+    await playerSection();
+    await pausedRecording();
+  } else {
+    await pageSections();
+  }
+} catch (e) {
+  check(false, "the browser test ran to its end", e.stack || String(e));
+}
+await shutdown();
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
+
+async function pageSections() {
   // 1. Determinism: the page's digests equal native ones at three positions.
   const FRAMES = 4;
   for (const at of ["1:16", "4:40", "9:8"]) {
@@ -511,7 +700,9 @@ try {
 
   await escape();
   await until("kv.state === 'ended'", 10000, "the show to end after Escape");
-  const closing = native(["render", "--digests", "/dev/null", "--frames", "1"]).stdout.split(/\.{42}/)[1];
+  // kvtool render writes only regular files: the digests go to a scratch one.
+  const closing = native(["render", "--digests", path.join(opt.out, "closing-digests.txt"), "--frames", "1"])
+    .stdout.split(/\.{42}/)[1];
   const text = await evaluate("kv.text()");
   check((await evaluate("kv.exitStatus")) === 0 && text === closing, "Escape ends the show with its closing text",
     JSON.stringify(text));
@@ -539,11 +730,14 @@ try {
   if (!barStarts) await click(640, 360);
   await until("kv.frames > 0", 20000, "the first frame");
   await sleep(2500);
-  const hidden = await evaluate("getComputedStyle(document.getElementById('stage')).cursor");
+  const STILL = "[getComputedStyle(document.getElementById('stage')).cursor, " +
+    "getComputedStyle(document.getElementById('controls')).pointerEvents]";
+  const hidden = await evaluate(STILL);
   await page("Input.dispatchMouseEvent", { type: "mouseMoved", x: 600, y: 300 });
-  const shown = await evaluate("getComputedStyle(document.getElementById('stage')).cursor");
-  check(hidden === "none" && shown !== "none", "the pointer hides over the playing show and comes back when moved",
-    `still: ${hidden}, moved: ${shown}`);
+  const shown = await evaluate(STILL);
+  check(hidden.join() === "none,none" && shown[0] !== "none" && shown[1] !== "none",
+    "the pointer and the controls hide over the playing show and come back when moved",
+    `still: ${hidden.join(" ")}, moved: ${shown.join(" ")}`);
   await key("f", "KeyF", 70);
   await until("document.fullscreenElement !== null", 5000, "fullscreen");
   const BOX = `(() => {
@@ -651,9 +845,12 @@ try {
       const bytes = f in files ? files[f] : dataFile(f);
       if (bytes) fs.writeFileSync(path.join(dir, f), bytes);
     }
-    const want = native(["render", "--digests", "/dev/null", "--frames", "1"], dir);
+    const want = native(["render", "--digests", path.join(dir, "digests.txt"), "--frames", "1"], dir);
     fs.rmSync(dir, { recursive: true, force: true });
-    const message = (want.stderr.trim() || want.stdout.trim()).split("\n").pop();
+    // The note of where the data was looked for names a folder (the page's
+    // is its virtual /show): the message is the line before it.
+    const note = (text) => text.split("\n").filter((l) => !/^\S+: the data file was /.test(l)).join("\n");
+    const message = (note(want.stderr).trim() || want.stdout.trim()).split("\n").pop();
     await open(`/v/${name}/`);
     const missing = Object.values(files).includes(null);
     if (!missing) {
@@ -663,10 +860,10 @@ try {
     await until("kv.state === 'ended'", 20000, "the show to fail");
     if (missing) check(await evaluate("document.getElementById('overlay').hidden && kv.clickAt === null"),
       `${name}: nothing offers to start the show`);
-    const shown = await evaluate("kv.text()");
+    const shown = note(await evaluate("kv.text()"));
     const status = await evaluate("kv.exitStatus");
     check(want.status !== 0 && status === want.status && shown.trimEnd().endsWith(message),
-      `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}`);
+      `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}; the page ends ${JSON.stringify(shown.slice(-120))}`);
   }
 
   // 6. The page links the site's licences, which carry the notice of every
@@ -692,10 +889,7 @@ try {
     ["emscripten's licence", "The Emscripten Authors"],
   ])
     check((licences.text || "").includes(words), `licences.txt holds ${whose}`);
+  await playerSection();
+  await pausedRecording();
   check(pageErrors.length === 0, "no uncaught error on any page (the program's end included)", pageErrors.join("; "));
-} catch (e) {
-  check(false, "the browser test ran to its end", e.stack || String(e));
 }
-await shutdown();
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);

@@ -29,5 +29,10 @@ void audio_silent_stop();
 void audio_sleep_ms(int32_t milliseconds);
 
 // Pauses the audio device; once it returns the render function is not called
-// until the device is resumed.
+// until the device is resumed. What the device still holds ahead of the
+// listener is kept and plays on after the resume, so that a pause neither
+// skips nor repeats sound.
 void audio_device_pause();
+// Drops what the paused device holds: the play has moved (cued, restarted,
+// stopped) and the sound mixed before no longer follows.
+void audio_device_drop();

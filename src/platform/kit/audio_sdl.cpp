@@ -68,3 +68,7 @@ void audio_device_close() {
 void audio_device_pause() {
   if (device) SDL_PauseAudioDevice(device, 1);
 }
+
+// SDL pulls as it plays and keeps nothing queued of its own beyond the
+// hardware's few milliseconds: there is nothing to drop.
+void audio_device_drop() {}

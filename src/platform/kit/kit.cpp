@@ -204,6 +204,12 @@ void stop_device() {
   if (kit.device == KIT_DEVICE_SILENT) audio_silent_stop();
 }
 
+// The play moves elsewhere while the device is stopped: what it held of the
+// old place must not be heard.
+void drop_device() {
+  if (kit.device == KIT_DEVICE_AUDIO) audio_device_drop();
+}
+
 void start_device() {
   if (kit.device == KIT_DEVICE_AUDIO) audio_device_resume();
   if (kit.device == KIT_DEVICE_SILENT) audio_silent_start(kit.settings.mix_rate, KIT_CHUNK_FRAMES, pull);
@@ -330,6 +336,7 @@ KitPlayStatus kit_get_play_status(KitPlayHandle handle) {
 void kit_stop_module(KitPlayHandle handle) {
   need_play(handle);
   if (!kit.paused) stop_device();
+  drop_device();
   kit.playing = nullptr;
   kit.paused = false;
 }
@@ -364,6 +371,7 @@ void kit_restart(KitPlayHandle handle, int32_t order, int32_t row) {
     kit_error("no such song position");
   }
   if (!kit.paused) stop_device();
+  drop_device();
   kit_player_free(module->player);
   module->player = fresh;
   play_on_tape = false;
@@ -516,6 +524,7 @@ void kit_tape_cue(KitPlayHandle handle, int64_t periods) {
   if (!kit.paused) kit_error("a play must be paused to be cued");
   if (periods < 0 || periods > tape.periods) kit_error("no such period on the tape");
   const int64_t at = kit_period_end_frame(periods, kit.settings.mix_rate, period_ticks.load());
+  drop_device();
   play_on_tape = true;
   kit.rendered = at;
   kit.fired = periods;

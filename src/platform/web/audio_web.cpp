@@ -15,9 +15,10 @@
 namespace {
 
 // How far the mix runs ahead of the listener, in milliseconds: the longest
-// the page's thread may be away without a gap in the sound. Pause and stop
-// drop what is queued at once, so the depth costs no latency there; the
-// heard position comes from the sink's clock, not from what was mixed.
+// the page's thread may be away without a gap in the sound. A pause holds
+// what is queued and a seek or a stop drops it at once, so the depth costs
+// no latency there; the heard position comes from the sink's clock, not from
+// what was mixed.
 constexpr int64_t SINK_LEAD_MS = 2000;
 // The lead below which a pump mixes all that is missing at once: as much as
 // the old shallow queue held, the sound of a few missed animation frames.
@@ -34,6 +35,7 @@ enum class Output { NONE, SINK, SILENT };
 struct WebAudio {
   Output running = Output::NONE;
   bool sink_open = false;
+  bool held = false;  // paused with the queue kept
   AudioRenderFn render = nullptr;
   int32_t rate = 0;
   int32_t chunk = 0;        // the silent device's piece
@@ -96,23 +98,40 @@ bool audio_device_open(int32_t rate, AudioRenderFn render, std::string* why) {
   return true;
 }
 
+// A resume after a plain pause carries on from what the sink holds; after a
+// drop (or the first time) the sink starts again from an empty queue.
 void audio_device_resume() {
   if (!out.sink_open) return;
-  out.mixed = 0;
-  kv_page_audio_resume();
+  if (out.held) {
+    kv_page_audio_hold(0);
+  } else {
+    out.mixed = 0;
+    kv_page_audio_resume();
+  }
+  out.held = false;
   out.running = Output::SINK;
   pump_sink();
 }
 
+// The sink stops playing and keeps its queue, up to 2 s of sound mixed ahead:
+// the kit resumes its mixing where it left off, after what is queued.
 void audio_device_pause() {
   if (out.running != Output::SINK) return;
   out.running = Output::NONE;
+  out.held = true;
+  kv_page_audio_hold(1);
+}
+
+void audio_device_drop() {
+  if (!out.held) return;
+  out.held = false;
   kv_page_audio_pause();
 }
 
 void audio_device_close() {
   if (!out.sink_open) return;
   audio_device_pause();
+  audio_device_drop();
   kv_page_audio_close();
   out.sink_open = false;
   out.render = nullptr;

@@ -136,6 +136,8 @@ bool monitor_pump_events(int) {
   return true;
 }
 
+void monitor_set_title(const char* title) { kv_page_title(title); }
+
 // There are no invisible video drivers to refuse in the browser.
 bool monitor_driver_unseen(const char*, const char*) { return false; }
 

@@ -22,13 +22,17 @@ double kv_page_now_ms();
 // WebAudio: opens the page's audio sink for stereo at `rate` (1) or says
 // there is none (0); the frames it has played to the listener so far; queues
 // interleaved int16 frames after the ones queued before; stops (dropping
-// what is queued) and starts again; lets the sink go.
+// what is queued) and starts again; holds the queue (1: the sink plays
+// silence and its clock stands) or lets it play on (0); lets the sink go.
 int kv_page_audio_open(int32_t rate);
 double kv_page_audio_heard();
 void kv_page_audio_push(const int16_t* samples, int32_t frames);
 void kv_page_audio_pause();
 void kv_page_audio_resume();
+void kv_page_audio_hold(int held);
 void kv_page_audio_close();
+// The tab's title.
+void kv_page_title(const char* title);
 // A line for the page's report (the digests of the determinism mode).
 void kv_page_report(const char* line);
 }

@@ -43,6 +43,12 @@ mergeInto(LibraryManager.library, {
   kv_page_audio_resume: function () {
     Module.kvPage.audio.resume();
   },
+  kv_page_audio_hold: function (held) {
+    Module.kvPage.audio.hold(held !== 0);
+  },
+  kv_page_title: function (title) {
+    Module.kvPage.title(UTF8ToString(title));
+  },
   kv_page_audio_close: function () {
     Module.kvPage.audio.close();
   },

@@ -8,7 +8,6 @@
 #include "platform/kit/kit.h"
 #include "show/entry.h"
 #include "show/music.h"
-#include "tools/render/render_session.h"
 
 int64_t watch_replay_bound() {
   const KitPlayHandle play = kit_current_play();
@@ -31,9 +30,9 @@ WatchLanding watch_carry_on(const WatchTarget& target, int64_t next,
     if (on_drawn) on_drawn(ctx, k);
     const SongPosition pos = music_position();
     landing.frame = k;
-    landing.reached =
-        target.by_frame ? k >= target.frame
-                        : render_position_reached(pos.order & 0xFF, pos.row & 0xFF, target.order, target.row);
+    landing.reached = target.by_frame ? k >= target.frame
+                                      : song_position_reached({pos.order & 0xFF, pos.row & 0xFF},
+                                                              {target.order, target.row});
     kit_step(play);
     landing.last = (music_position().order & 0xFF) >= SHOW_END_POSITION;
     if (landing.reached || landing.last || k + 1 >= bound) return landing;

@@ -69,11 +69,7 @@ void draw_overlay(void*, uint8_t* rgb, int width, int height) {
     w.fps_since = now;
   }
   if (w.state.busy && !w.state.hud) watch_hud_draw(rgb, width, height, {"seeking..."});
-  if (!w.state.hud) return;
-  const int32_t rate = kit_settings().mix_rate;
-  const double latency_ms = rate > 0 ? 1000.0 * kit_output_latency_frames() / rate : 0;
-  watch_hud_draw(rgb, width, height,
-                 watch_hud_lines(w.state.shown, w.fps, latency_ms, state_word(), watch_rate_now()));
+  if (w.state.hud) watch_hud_draw(rgb, width, height, watch_hud_now(w.fps));
 }
 
 // A target the seek pass cannot serve (beyond its bound): the show replayed
@@ -250,6 +246,14 @@ void act(int key) {
 }  // namespace
 
 const WatchState& watch_state() { return w.state; }
+
+std::vector<std::string> watch_hud_now(double fps) {
+  const int32_t rate = kit_settings().mix_rate;
+  const double latency_ms = rate > 0 ? 1000.0 * kit_output_latency_frames() / rate : 0;
+  return watch_hud_lines(w.state.shown, fps, latency_ms, state_word(), watch_rate_now());
+}
+
+void watch_seek_to(int32_t order, int32_t row) { seek_to(order, row); }
 
 int watch_run(const WatchOptions& options, HostConfig config) {
   w = Watch{};

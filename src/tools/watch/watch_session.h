@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "tools/watch/watch_hud.h"
@@ -38,3 +39,11 @@ int watch_run(const WatchOptions& options, HostConfig config);
 
 // The watch's state, for a hook called from inside watch_run.
 const WatchState& watch_state();
+
+// The heads-up display's lines for the frame on the screen, at a frame rate
+// the caller measured: a host that draws them itself (the page) asks here.
+std::vector<std::string> watch_hud_now(double fps);
+
+// Asks for a seek to the first frame at order:row, as Left and Right do (a
+// later ask or seek key wins): for a host's own controls, between frames.
+void watch_seek_to(int32_t order, int32_t row);
