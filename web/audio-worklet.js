@@ -59,14 +59,14 @@ class KvRing {
   }
 }
 
-// Three seconds at 44.1 kHz, a second more than the page keeps queued.
-const KV_RING_FRAMES = 3 * 44100;
+// Three seconds of sound, a second more than the page keeps queued.
+const KV_RING_SECONDS = 3;
 
 if (typeof registerProcessor === "function") {
   class KvSink extends AudioWorkletProcessor {
     constructor() {
       super();
-      this.ring = new KvRing(KV_RING_FRAMES);
+      this.ring = new KvRing(KV_RING_SECONDS * sampleRate); // the worklet scope's rate
       this.played = 0; // stream frames played since the last reset
       this.flowing = false; // the last block was full: the anchor still holds
       this.held = false; // paused: silence, the queue kept for the resume

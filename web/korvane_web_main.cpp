@@ -15,6 +15,7 @@
 #include <string>
 
 #include "display/digest.h"
+#include "platform/base/files.h"
 #include "platform/host/console.h"
 #include "platform/host/host.h"
 #include "platform/kit/kit.h"
@@ -97,6 +98,9 @@ bool parse_position(const char* text, int32_t& order, int32_t& row) {
 // What the page shows a test: the song position the show reads now (order
 // x 256 + row) and the audio frames heard since the music started. The
 // player's state follows.
+// The rate the kit mixes at: the page opens its audio context at it.
+extern "C" EMSCRIPTEN_KEEPALIVE int kv_web_mix_rate() { return KIT_MIX_RATE; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE int kv_web_song_position() {
   const SongPosition at = music_position();
   return (at.order & 0xFF) * 256 + (at.row & 0xFF);
@@ -160,6 +164,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kv_web_song_map() {
 int main(int argc, char** argv) {
   static Render render;
   static WatchOptions player;
+  // The page fetched kv.dat and kv.xm beside itself; its own folder for them
+  // is nothing a viewer could look in.
+  data_error_set_place("on the server, beside the page");
   for (int i = 1; i < argc; i += 2) {
     if (std::strcmp(argv[i], "--paused") == 0) {
       player.paused = true;

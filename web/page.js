@@ -18,6 +18,7 @@ const kv = (window.kv = {
   frames: 0,
   displayHz: 0,
   audioKind: "none", // worklet, script (WebAudio) or none (silent)
+  mixRate: 0, // the kit's rate in frames a second, from the program once it is in
   scale: "fill", // fill or sharp (S switches)
   loaded: 0, // bytes of program and data downloaded, of `total`
   total: 0,
@@ -275,7 +276,7 @@ const sink = {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return Promise.resolve();
     try {
-      this.ctx = new Context({ sampleRate: 44100, latencyHint: "interactive" });
+      this.ctx = new Context({ sampleRate: kv.mixRate, latencyHint: "interactive" });
     } catch (e) {
       return Promise.resolve();
     }
@@ -294,7 +295,7 @@ const sink = {
       .catch(() => {
         // No worklet (a page served without a secure context): the older node.
         // It plays on this thread, so a busy page still starves it.
-        this.ring = new KvRing(KV_RING_FRAMES);
+        this.ring = new KvRing(KV_RING_SECONDS * this.ctx.sampleRate);
         this.node = this.ctx.createScriptProcessor(2048, 0, 2);
         this.node.onaudioprocess = (e) => this.fill(e);
         kv.audioKind = "script";
@@ -766,6 +767,7 @@ window.kvPageStart = () => {
     if (datBytes) m.FS.writeFile("/show/kv.dat", datBytes);
     if (xmBytes) m.FS.writeFile("/show/kv.xm", xmBytes);
     m.FS.chdir("/show");
+    kv.mixRate = m._kv_web_mix_rate();
     if (kv.state === "loading") kv.state = "ready";
     kv.readyAt = performance.now();
     // Without its data the show can only fail: it does so at once, with its

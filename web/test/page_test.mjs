@@ -847,8 +847,8 @@ async function pageSections() {
     }
     const want = native(["render", "--digests", path.join(dir, "digests.txt"), "--frames", "1"], dir);
     fs.rmSync(dir, { recursive: true, force: true });
-    // The note of where the data was looked for names a folder (the page's
-    // is its virtual /show): the message is the line before it.
+    // The note of where the data was looked for names a folder natively and
+    // the server in the page: the message is the line before it.
     const note = (text) => text.split("\n").filter((l) => !/^\S+: the data file was /.test(l)).join("\n");
     const message = (note(want.stderr).trim() || want.stdout.trim()).split("\n").pop();
     await open(`/v/${name}/`);
@@ -860,8 +860,11 @@ async function pageSections() {
     await until("kv.state === 'ended'", 20000, "the show to fail");
     if (missing) check(await evaluate("document.getElementById('overlay').hidden && kv.clickAt === null"),
       `${name}: nothing offers to start the show`);
-    const shown = note(await evaluate("kv.text()"));
+    const whole = await evaluate("kv.text()");
+    const shown = note(whole);
     const status = await evaluate("kv.exitStatus");
+    check(/: the data file was kv\.(dat|xm) on the server, beside the page\n/.test(whole),
+      `${name}: the page says where its data came from`, JSON.stringify(whole.slice(-160)));
     check(want.status !== 0 && status === want.status && shown.trimEnd().endsWith(message),
       `${name}: the page shows the native message`, `status ${status} (native ${want.status}), ${JSON.stringify(message)}; the page ends ${JSON.stringify(shown.slice(-120))}`);
   }

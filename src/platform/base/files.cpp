@@ -433,7 +433,19 @@ bool in_file_read(const std::string& path, uint64_t max_bytes, std::vector<uint8
   return true;
 }
 
+namespace {
+const char* data_place = nullptr;
+}  // namespace
+
+void data_error_set_place(const char* place) { data_place = place; }
+
 void data_error_place(const std::string& file) {
+  if (data_place) {
+    std::fprintf(stderr, "%s: the data file was %s %s\n", program_invocation_short_name, file.c_str(),
+                 data_place);
+    std::fflush(stderr);
+    return;
+  }
   if (!file.empty() && file[0] == '/') {
     std::fprintf(stderr, "%s: the data file was %s\n", program_invocation_short_name, file.c_str());
     return;

@@ -107,3 +107,7 @@ bool in_file_check(const std::string& path, uint64_t max_bytes, std::string* err
 // folder it was looked for in (the current one: the build's data folder or
 // the installed one), so that "error loading data" says where.
 void data_error_place(const std::string& file);
+// Where the data came from when the current folder means nothing to the
+// user (the page's files live in a folder of its own making): the line then
+// reads "the data file was FILE PLACE". Null (the default) for the folder.
+void data_error_set_place(const char* place);
