@@ -122,6 +122,13 @@ class VirtualDisplay : public ::testing::Test {
     // against the program; its own leaks are checked by the headless suites.
     env = {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
            "ASAN_OPTIONS=detect_leaks=0"};
+    // The program is started only once a client can talk to the server.
+    ASSERT_TRUE(
+        eventually(10,
+                   [&] {
+                     return run_program({"/usr/bin/xdotool", "getdisplaygeometry"}, "", "", env).status == 0;
+                   }))
+        << "the X server on :" << display << " takes no clients: " << read_file(dir.file("xvfb.log"));
   }
 
   std::string xdotool(const std::vector<std::string>& args) const {
