@@ -103,8 +103,11 @@ class VirtualDisplay : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     server = std::make_unique<Background>(
+        // -noreset: by default the server starts afresh whenever its last
+        // client leaves, and a client connecting meanwhile is turned away;
+        // xdotool's short visits would leave the program's window to chance.
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24",
-                                 "-nolisten", "tcp"},
+                                 "-nolisten", "tcp", "-noreset"},
         "", std::vector<std::string>{}, dir.file("xvfb.log"), fds[1]);
     close(fds[1]);
     char number[16] = {};
