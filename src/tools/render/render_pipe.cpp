@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "platform/base/files.h"
+#include "platform/kit/kit.h"
 #include "tools/render/render_scale.h"
 
 namespace {
@@ -421,8 +422,8 @@ std::vector<std::string> render_pipe_args(const std::string& output, const std::
   args.insert(args.end(), {"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", view, "-framerate",
                            std::to_string(fps), "-i", "pipe:3"});
   args.insert(args.end(), raw.begin(), raw.end());
-  args.insert(args.end(),
-              {"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:4", "-map", "0:v:0", "-map", "1:a:0"});
+  args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(KIT_MIX_RATE), "-ac", "2", "-i", "pipe:4",
+                           "-map", "0:v:0", "-map", "1:a:0"});
   // Nearest-neighbour by a whole factor copies each view pixel into a block,
   // converted to BT.709 in the limited range that video sites read HD
   // pictures as. The colour is converted at the view's size before the
