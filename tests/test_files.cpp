@@ -269,6 +269,12 @@ TEST(EveryWriter, KeepsTheOldFileWhenTheDiskIsFull) {
 TEST(EveryWriter, SaysSoWhenTheFolderIsReadOnly) {
   if (geteuid() != 0) GTEST_SKIP() << "the runs drop to nobody, which needs root";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
+  // A build tree in a folder only root may enter (a private temporary
+  // folder) leaves nobody unable to start kvtool at all.
+  if (run_program(
+          {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", KVTOOL_PATH, "help"})
+          .status != 0)
+    GTEST_SKIP() << "nobody cannot run " << KVTOOL_PATH << " from where it was built";
   const Inputs in;
   for (const Writer& w : writers()) {
     if (w.in_current_folder) continue;  // it could not even start in a folder it may not enter
