@@ -270,9 +270,10 @@ TEST(EveryWriter, SaysSoWhenTheFolderIsReadOnly) {
   if (geteuid() != 0) GTEST_SKIP() << "the runs drop to nobody, which needs root";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
   // A build tree in a folder only root may enter (a private temporary
-  // folder) leaves nobody unable to start kvtool at all.
-  if (run_program(
-          {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", KVTOOL_PATH, "help"})
+  // folder) leaves nobody unable to start kvtool at all; asked as the runs
+  // start it (setpriv still holds root's rights for its own exec, not after).
+  if (run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/timeout",
+                   "60", KVTOOL_PATH, "help"})
           .status != 0)
     GTEST_SKIP() << "nobody cannot run " << KVTOOL_PATH << " from where it was built";
   const Inputs in;
