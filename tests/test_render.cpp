@@ -329,6 +329,26 @@ TEST(Render, DigestsDescribeTheFramesWritten) {
   EXPECT_GT(first, 0) << "the skipped frames are counted";
 }
 
+// The closing text ends without a line break. Where the end message lands in
+// the same stream (2>&1, a log of both) it starts a line of its own; written
+// to separate files, the show's output stays byte for byte what it was.
+TEST(Render, TheEndMessageStartsALineOfItsOwnOnlyWhereBothOutputsMeet) {
+  const ShowDir show(fixture_endless());
+  const ChildResult joined = run_program(
+      {"/bin/sh", "-c", "exec \"$0\" render --digests d.txt --frames 3 2>&1", KVTOOL_PATH}, show.file(""));
+  ASSERT_EQ(joined.status, 0) << diagnostics(joined);
+  const size_t end = joined.out.rfind("render: 3 frames written");
+  ASSERT_NE(end, std::string::npos) << joined.out;
+  ASSERT_GT(end, 0u);
+  EXPECT_EQ(joined.out[end - 1], '\n') << joined.out;
+  EXPECT_EQ(joined.out.find("\n\nrender: "), std::string::npos) << "no empty line: " << joined.out;
+
+  const ChildResult apart = show.render({"--digests", "d.txt", "--frames", "3"});
+  ASSERT_EQ(apart.status, 0) << diagnostics(apart);
+  ASSERT_FALSE(apart.out.empty());
+  EXPECT_NE(apart.out.back(), '\n') << "the closing text as the show prints it";
+  EXPECT_NE(apart.err.find("render: 3 frames written"), std::string::npos) << apart.err;
+}
 // Every byte counts, the ones of a partial last word too, and so does the
 // length: a zero byte more is another picture.
 TEST(Render, FrameDigestSeesEveryByteAndTheLength) {

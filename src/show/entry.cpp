@@ -95,8 +95,7 @@ void frame_loop() {
 void show_shut_down() {
   music_stop();
   vbe_close();
-  std::fputs(CLOSING_TEXT, stdout);
-  std::fflush(stdout);
+  console_write(CLOSING_TEXT);
 }
 
 void show_rewind() {

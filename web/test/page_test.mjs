@@ -177,6 +177,21 @@ async function until(expression, ms, what) {
     await sleep(50);
   }
 }
+// The DevTools CPU throttle starts on its own schedule: wait (at most 5 s)
+// until a fixed piece of work takes at least 5 times as long as unthrottled.
+const BUSY = "(() => { const t = performance.now(); let x = 0; for (let i = 0; i < 2e6; ++i) x += i % 7; return [performance.now() - t, x]; })()";
+let busyUnthrottled = 0;
+async function throttleTakesHold() {
+  if (!busyUnthrottled) {
+    await page("Emulation.setCPUThrottlingRate", { rate: 1 });
+    busyUnthrottled = Infinity;
+    for (let i = 0; i < 3; ++i) busyUnthrottled = Math.min(busyUnthrottled, (await evaluate(BUSY))[0]);
+    busyUnthrottled = Math.max(0.5, busyUnthrottled);
+    await page("Emulation.setCPUThrottlingRate", { rate: 20 });
+  }
+  const end = Date.now() + 5000;
+  while (Date.now() < end && (await evaluate(BUSY))[0] < 5 * busyUnthrottled) await sleep(20);
+}
 async function open(url) {
   await page("Page.navigate", { url: site + url });
   await until("typeof kv === 'object' && document.readyState === 'complete'", 20000, "the page to load");
@@ -641,26 +656,38 @@ async function pageSections() {
   // frame until the first frame of the show. Here the pictures load in a
   // few milliseconds, faster than the display shows a dot; under a 20x CPU
   // throttle they take as long as on a slow machine, and each frame shows
-  // the dots loaded by then.
+  // the dots loaded by then. A load that still ends within a few frames says
+  // nothing either way (the throttle had not taken hold: it is a thread of
+  // the browser's own that a busy machine can starve), so such a try is run
+  // again; a slow load with few counts painted is the fault looked for.
   await page("Page.addScriptToEvaluateOnNewDocument", { source: TAP });
-  await open("/");
-  await until("kv.state === 'ready'", 20000, "the page to be ready");
-  const keyHint = await evaluate("document.getElementById('overlay').textContent");
-  await evaluate(`window.kvDots = []; (function sample() {
-    const m = /\\n(\\.*)$/.exec(kv.text());
-    kvDots.push(m ? m[1].length : -1);
-    if (kv.frames === 0 && kv.state !== "ended") requestAnimationFrame(sample);
-  })(), 0`);
-  await page("Emulation.setCPUThrottlingRate", { rate: 20 });
-  await click();
-  await until("kv.frames > 0", 60000, "the first frame");
-  await page("Emulation.setCPUThrottlingRate", { rate: 1 });
-  const dots = await evaluate("kvDots");
-  const partial = new Set(dots.filter((n) => n > 0 && n < 42));
-  check(partial.size >= 5, "the loading dots are painted as the pictures load",
-    `${partial.size} different counts of dots painted before the first frame (${[...partial].join(",")})`);
-  await escape();
-  await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+  let keyHint = "";
+  let dots = null;
+  for (let attempt = 1; attempt <= 4; ++attempt) {
+    await open("/");
+    await until("kv.state === 'ready'", 20000, "the page to be ready");
+    keyHint = await evaluate("document.getElementById('overlay').textContent");
+    await evaluate(`window.kvDots = []; (function sample() {
+      const m = /\\n(\\.*)$/.exec(kv.text());
+      kvDots.push({ n: m ? m[1].length : -1, t: performance.now() });
+      if (kv.frames === 0 && kv.state !== "ended") requestAnimationFrame(sample);
+    })(), 0`);
+    await page("Emulation.setCPUThrottlingRate", { rate: 20 });
+    await throttleTakesHold();
+    await click();
+    await until("kv.frames > 0", 60000, "the first frame");
+    await page("Emulation.setCPUThrottlingRate", { rate: 1 });
+    const samples = await evaluate("kvDots");
+    await escape();
+    await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+    const loading = samples.filter((s) => s.n > 0 && s.n < 42);
+    const span = loading.length ? samples[samples.length - 1].t - loading[0].t : 0;
+    dots = { partial: new Set(loading.map((s) => s.n)), span, attempt };
+    if (dots.partial.size >= 5 || span >= 250) break;
+  }
+  check(dots.partial.size >= 5, "the loading dots are painted as the pictures load",
+    `${dots.partial.size} different counts of dots painted before the first frame ` +
+    `(${[...dots.partial].join(",")}) over ${dots.span.toFixed(0)} ms of loading, try ${dots.attempt}`);
 
   // A real-time run after a click: frames, the audio clock, a screenshot,
   // Escape. From here on the page's sound has a tap.

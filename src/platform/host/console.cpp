@@ -3,6 +3,7 @@
 #include "platform/host/console.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #if defined(__EMSCRIPTEN__)
@@ -116,6 +118,14 @@ void console_putc(char c) {
 #endif
 }
 
+void console_write(const char* text) {
+  const size_t n = std::strlen(text);
+  if (n == 0) return;
+  std::fwrite(text, 1, n, stdout);
+  std::fflush(stdout);
+  mid_line = text[n - 1] != '\n';
+}
+
 void console_text_screen_cleared() {
   // The real mode set wiped the screen; a terminal keeps its scrollback, so
   // at least the text that follows starts on a line of its own. Output to a
@@ -124,6 +134,16 @@ void console_text_screen_cleared() {
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
+  mid_line = false;
+}
+
+void console_end_line_before_stderr() {
+  struct stat out {};
+  struct stat err {};
+  if (!mid_line || fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return;
+  if (out.st_dev != err.st_dev || out.st_ino != err.st_ino) return;
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
   mid_line = false;
 }
 

@@ -19,10 +19,18 @@ inline constexpr int KEY_DOWN = 0x150;
 // Writes one character to standard output at once; it lands in order with
 // everything printed through stdio before it (progress dots).
 void console_putc(char c);
+// Writes a text to standard output at once, as console_putc does.
+void console_write(const char* text);
 
 // The card went back to text mode, which clears a real screen: on a
 // terminal, a line left open by console_putc (the progress dots) is ended.
 void console_text_screen_cleared();
+
+// Before a message on standard error: when standard output goes to the very
+// same file, pipe or terminal (2>&1) and console_putc left a line open (the
+// closing text ends without a break), the line is ended first, so the
+// message starts a line of its own. Separate files stay exactly as written.
+void console_end_line_before_stderr();
 
 // True when a key is waiting. Never blocks. Keys come from the monitor's
 // window while one is open (its events are pumped here), otherwise from the

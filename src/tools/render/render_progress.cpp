@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/host/console.h"
 #include "show/entry.h"
 
 namespace {
@@ -121,11 +122,15 @@ void render_progress_end(RenderProgress& p, int64_t shown, int64_t written, int3
   const int n =
       std::snprintf(line, sizeof line, "render: %lld frames written, song %02d:%02d, %.0f fps, took %s",
                     static_cast<long long>(written), order, row, writing > 0 ? frames / writing : 0.0, took);
-  // On a terminal the show's closing text ends without a line break.
-  if (p.line_open)
+  // The show's closing text ends without a line break.
+  if (p.line_open) {
     std::fprintf(stderr, "\r%s%*s\n", line, std::max(0, p.width - n), "");
-  else
-    std::fprintf(stderr, "%s%s\n", p.terminal ? "\n" : "", line);
+  } else if (p.terminal) {
+    std::fprintf(stderr, "\n%s\n", line);
+  } else {
+    console_end_line_before_stderr();
+    std::fprintf(stderr, "%s\n", line);
+  }
   p.line_open = false;
   std::fflush(stderr);
 }
