@@ -440,22 +440,16 @@ const char* data_place = nullptr;
 void data_error_set_place(const char* place) { data_place = place; }
 
 void data_error_place(const std::string& file) {
-  if (data_place) {
-    std::fprintf(stderr, "%s: the data file was %s %s\n", program_invocation_short_name, file.c_str(),
-                 data_place);
-    std::fflush(stderr);
-    return;
-  }
-  if (!file.empty() && file[0] == '/') {
-    std::fprintf(stderr, "%s: the data file was %s\n", program_invocation_short_name, file.c_str());
-    return;
-  }
+  const char* me = program_invocation_short_name;
   char folder[4096];
-  if (getcwd(folder, sizeof folder))
-    std::fprintf(stderr, "%s: the data file was %s in the folder %s\n", program_invocation_short_name,
-                 file.c_str(), folder);
+  if (data_place)
+    std::fprintf(stderr, "%s: the data file was %s %s\n", me, file.c_str(), data_place);
+  else if (!file.empty() && file[0] == '/')
+    std::fprintf(stderr, "%s: the data file was %s\n", me, file.c_str());
+  else if (getcwd(folder, sizeof folder))
+    std::fprintf(stderr, "%s: the data file was %s in the folder %s\n", me, file.c_str(), folder);
   else
-    std::fprintf(stderr, "%s: the data file was %s in the current folder, which can't be named: %s\n",
-                 program_invocation_short_name, file.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: the data file was %s in the current folder, which can't be named: %s\n", me,
+                 file.c_str(), std::strerror(errno));
   std::fflush(stderr);
 }
