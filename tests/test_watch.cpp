@@ -17,6 +17,8 @@
 #include "platform/host/host.h"
 #include "platform/host/monitor.h"
 #include "platform/kit/kit.h"
+#include "player/hud_font.h"
+#include "player/watch_session.h"
 #include "show/clock.h"
 #include "show/fade.h"
 #include "show/music.h"
@@ -25,8 +27,6 @@
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
 #include "support/png_read.h"
-#include "tools/watch/hud_font.h"
-#include "tools/watch/watch_session.h"
 
 namespace {
 

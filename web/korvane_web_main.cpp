@@ -20,11 +20,11 @@
 #include "platform/host/host.h"
 #include "platform/kit/kit.h"
 #include "platform/web/page.h"
+#include "player/show_names.h"
+#include "player/watch_session.h"
 #include "show/entry.h"
 #include "show/music.h"
 #include "show/timeline.h"
-#include "tools/show_names.h"
-#include "tools/watch/watch_session.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/base/process_exit.h"
 #include "platform/host/console.h"
-#include "platform/host/screenshot.h"
+#include "platform/native/screenshot.h"
 #include "platform/pc/card.h"
 #include "platform/pc/scanout.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "tools/watch/watch_hud.h"
+#include "player/watch_hud.h"
 
 struct WatchOptions {
   bool start = false;  // open at start_order:start_row (the first frame drawn there)

@@ -1,6 +1,6 @@
 // Screenshots: writing the view through libpng and claiming the next free
 // korvane_NNNN.png for it.
-#include "platform/host/screenshot.h"
+#include "platform/native/screenshot.h"
 
 #include <png.h>
 #include <unistd.h>
