@@ -17,6 +17,7 @@
 #include "platform/host/host.h"
 #include "platform/host/monitor.h"
 #include "platform/kit/kit.h"
+#include "platform/native/screenshot.h"
 #include "player/hud_font.h"
 #include "player/watch_session.h"
 #include "show/clock.h"

@@ -164,6 +164,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kv_web_song_map() {
 int main(int argc, char** argv) {
   static Render render;
   static WatchOptions player;
+  // The page shows the HUD and the busy sign over the canvas itself.
+  player.host_draws_hud = true;
   // The page fetched kv.dat and kv.xm beside itself; its own folder for them
   // is nothing a viewer could look in.
   data_error_set_place("on the server, beside the page");

@@ -258,7 +258,7 @@ void watch_seek_to(int32_t order, int32_t row) { seek_to(order, row); }
 int watch_run(const WatchOptions& options, HostConfig config) {
   w = Watch{};
   w.real_time = config.time == KitTime::REAL;
-  config.overlay = draw_overlay;
+  if (!options.host_draws_hud) config.overlay = draw_overlay;
   host_configure(config);
   show_start_up();
   w.play = kit_current_play();

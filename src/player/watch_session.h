@@ -15,6 +15,10 @@ struct WatchOptions {
   int32_t start_order = 0;
   int32_t start_row = 0;
   bool paused = false;  // open held
+  // The host draws the heads-up display and the busy sign itself, over its
+  // own screen (the page, from watch_hud_now and watch_state): nothing is
+  // drawn into the monitor's view.
+  bool host_draws_hud = false;
 };
 
 // What the watch has on the screen and how it stands.

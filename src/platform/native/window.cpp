@@ -1,6 +1,6 @@
-// The monitor: shows the card's scan-out in an SDL2 window kept at 4:3, or
-// captures it offscreen for tests and offline rendering.
-#include "platform/host/monitor.h"
+// The native monitor's screen: the view in an SDL2 window kept at 4:3,
+// scaled, with Alt+Enter for fullscreen, vsync, keys and F12.
+#include "platform/native/window.h"
 
 #include <SDL.h>
 
@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/base/process_exit.h"
 #include "platform/host/console.h"
+#include "platform/host/screen.h"
 #include "platform/native/screenshot.h"
 #include "platform/pc/card.h"
-#include "platform/pc/scanout.h"
 
 namespace {
 
@@ -22,26 +21,18 @@ namespace {
 inline constexpr int VIEW_WIDTH = 640;
 inline constexpr int VIEW_HEIGHT = 480;
 
-struct Monitor {
-  bool open = false;
-  bool window = false;
+struct Window {
   SDL_Window* win = nullptr;
   SDL_Renderer* ren = nullptr;
   SDL_Texture* tex = nullptr;
   int tex_width = 0;
   int tex_height = 0;
   bool showing = false;  // the texture holds a picture (not text mode)
-  std::vector<uint8_t> rgb;
-  int view_width = 0;  // the picture rgb holds; 0 before the first one
-  int view_height = 0;
-  std::string title = "korvane";
-  bool pace = false;  // vsync did not hold the last present back
+  bool pace = false;     // vsync did not hold the last present back
   Uint64 next_due = 0;
-  double window_hz = 0;  // the refresh rate of the window's display, 0 when unknown
 };
 
-Monitor mon;
-MonitorSetup setup;
+Window screen;
 
 [[noreturn]] void window_failed(const char* what) {
   std::fprintf(stderr, "%s: cannot open a window for the picture: %s failed: %s\n",
@@ -49,7 +40,8 @@ MonitorSetup setup;
   process_exit(1);
 }
 
-void open_window() {
+// Returns the refresh rate of the window's display, 0 when unknown.
+double open_window(const char* title) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) window_failed("starting SDL video");
   const char* driver = SDL_GetCurrentVideoDriver();
   if (monitor_driver_unseen(driver, SDL_getenv("SDL_VIDEODRIVER"))) {
@@ -66,81 +58,64 @@ void open_window() {
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 2 * VIEW_WIDTH &&
       desktop.h >= 2 * VIEW_HEIGHT + 64)
     scale = 2;
-  mon.win =
-      SDL_CreateWindow(mon.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, VIEW_WIDTH * scale,
-                       VIEW_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!mon.win) window_failed("creating the window");
-  mon.ren = SDL_CreateRenderer(mon.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!mon.ren) mon.ren = SDL_CreateRenderer(mon.win, -1, SDL_RENDERER_SOFTWARE);
-  if (!mon.ren) window_failed("creating a renderer");
-  SDL_RenderSetLogicalSize(mon.ren, VIEW_WIDTH, VIEW_HEIGHT);
+  screen.win = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, VIEW_WIDTH * scale,
+                                VIEW_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!screen.win) window_failed("creating the window");
+  screen.ren = SDL_CreateRenderer(screen.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!screen.ren) screen.ren = SDL_CreateRenderer(screen.win, -1, SDL_RENDERER_SOFTWARE);
+  if (!screen.ren) window_failed("creating a renderer");
+  SDL_RenderSetLogicalSize(screen.ren, VIEW_WIDTH, VIEW_HEIGHT);
+  double hz = 0;
   SDL_DisplayMode current;
-  const int display = SDL_GetWindowDisplayIndex(mon.win);
+  const int display = SDL_GetWindowDisplayIndex(screen.win);
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &current) == 0)
-    mon.window_hz = current.refresh_rate > 0 ? current.refresh_rate : 0;
+    hz = current.refresh_rate > 0 ? current.refresh_rate : 0;
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(mon.ren, 0, 0, 0, 255);
-  SDL_RenderClear(mon.ren);
-  SDL_RenderPresent(mon.ren);
+  SDL_SetRenderDrawColor(screen.ren, 0, 0, 0, 255);
+  SDL_RenderClear(screen.ren);
+  SDL_RenderPresent(screen.ren);
+  screen.pace = false;
+  return hz;
 }
 
 void close_window() {
-  if (mon.tex) SDL_DestroyTexture(mon.tex);
-  if (mon.ren) SDL_DestroyRenderer(mon.ren);
-  if (mon.win) SDL_DestroyWindow(mon.win);
-  mon.tex = nullptr;
-  mon.ren = nullptr;
-  mon.win = nullptr;
-  mon.tex_width = mon.tex_height = 0;
+  if (screen.tex) SDL_DestroyTexture(screen.tex);
+  if (screen.ren) SDL_DestroyRenderer(screen.ren);
+  if (screen.win) SDL_DestroyWindow(screen.win);
+  screen.tex = nullptr;
+  screen.ren = nullptr;
+  screen.win = nullptr;
+  screen.tex_width = screen.tex_height = 0;
+  screen.showing = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Draws the texture (or black in text mode) over the whole 4:3 view.
 void redraw() {
-  SDL_RenderClear(mon.ren);
-  if (mon.showing && mon.tex) SDL_RenderCopy(mon.ren, mon.tex, nullptr, nullptr);
-  SDL_RenderPresent(mon.ren);
-}
-
-// The scan-out into mon.rgb with the overlay drawn over it; false in text mode.
-bool capture(ScanoutSize* size) {
-  *size = scanout_size();
-  const size_t bytes = size_t{static_cast<uint32_t>(size->width)} * static_cast<uint32_t>(size->height) * 3;
-  if (bytes == 0) return false;
-  if (mon.rgb.size() < bytes) mon.rgb.resize(bytes);
-  scanout_render(mon.rgb.data(), mon.rgb.size());
-  if (setup.overlay) setup.overlay(setup.ctx, mon.rgb.data(), size->width, size->height);
-  mon.view_width = size->width;
-  mon.view_height = size->height;
-  return true;
+  SDL_RenderClear(screen.ren);
+  if (screen.showing && screen.tex) SDL_RenderCopy(screen.ren, screen.tex, nullptr, nullptr);
+  SDL_RenderPresent(screen.ren);
 }
 
 void show_in_window() {
-  ScanoutSize size;
-  mon.showing = capture(&size);
-  if (mon.showing) {
-    if (!mon.tex || mon.tex_width != size.width || mon.tex_height != size.height) {
-      if (mon.tex) SDL_DestroyTexture(mon.tex);
-      mon.tex = SDL_CreateTexture(mon.ren, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, size.width,
-                                  size.height);
-      mon.tex_width = size.width;
-      mon.tex_height = size.height;
+  const MonitorPicture view = monitor_capture();
+  screen.showing = view.rgb != nullptr;
+  if (screen.showing) {
+    if (!screen.tex || screen.tex_width != view.width || screen.tex_height != view.height) {
+      if (screen.tex) SDL_DestroyTexture(screen.tex);
+      screen.tex = SDL_CreateTexture(screen.ren, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                     view.width, view.height);
+      screen.tex_width = view.width;
+      screen.tex_height = view.height;
     }
-    if (mon.tex) SDL_UpdateTexture(mon.tex, nullptr, mon.rgb.data(), size.width * 3);
+    if (screen.tex) SDL_UpdateTexture(screen.tex, nullptr, view.rgb, view.width * 3);
   }
   redraw();
 }
 
-void show_offscreen() {
-  ScanoutSize size;
-  mon.showing = capture(&size);
-  if (!mon.showing) return;
-  if (setup.on_frame) setup.on_frame(setup.ctx, mon.rgb.data(), size.width, size.height);
-}
-
 void toggle_fullscreen() {
-  const bool full = SDL_GetWindowFlags(mon.win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(mon.win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool full = SDL_GetWindowFlags(screen.win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(screen.win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void handle(const SDL_Event& e) {
@@ -198,82 +173,41 @@ bool monitor_driver_unseen(const char* driver, const char* requested) {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-void monitor_mode_changed(bool graphics) {
-  if (graphics && !mon.open) {
-    mon.window = setup.kind == MonitorKind::WINDOW;
-    if (mon.window) open_window();
-    mon.open = true;
-    mon.pace = false;
-  } else if (!graphics && mon.open) {
-    if (mon.window) close_window();
-    console_text_screen_cleared();
-    mon.open = false;
-    mon.window = false;
-    mon.showing = false;
-    mon.view_width = mon.view_height = 0;
-  }
+double screen_open(MonitorKind kind, const char* title) {
+  return kind == MonitorKind::WINDOW ? open_window(title) : 0;
 }
 
-bool monitor_is_open() { return mon.open; }
-bool monitor_is_window() { return mon.open && mon.window; }
+void screen_close(MonitorKind kind) {
+  if (kind == MonitorKind::WINDOW) close_window();
+}
 
-bool monitor_pump_events(int timeout_ms) {
-  if (!monitor_is_window()) return false;
+void screen_pump_events(int timeout_ms) {
   SDL_Event e;
   if (timeout_ms > 0) {
-    if (!SDL_WaitEventTimeout(&e, timeout_ms)) return true;
+    if (!SDL_WaitEventTimeout(&e, timeout_ms)) return;
     handle(e);
   }
-  while (mon.win && SDL_PollEvent(&e)) handle(e);
-  return true;
+  while (screen.win && SDL_PollEvent(&e)) handle(e);
 }
 
-void monitor_configure(const MonitorSetup& s) { setup = s; }
-
-void monitor_set_title(const char* title) {
-  if (!title || mon.title == title) return;
-  mon.title = title;
-  if (mon.win) SDL_SetWindowTitle(mon.win, title);
+void screen_set_title(const char* title) {
+  if (screen.win) SDL_SetWindowTitle(screen.win, title);
 }
 
-bool monitor_save_view(std::string* saved) {
-  if (!mon.open || !mon.showing || mon.view_width == 0) {
-    std::fprintf(stderr, "%s: no picture on the screen to save\n", program_invocation_short_name);
-    return false;
-  }
-  std::string path, error;
-  if (!screenshot_save(setup.screenshot_dir, mon.rgb.data(), mon.view_width, mon.view_height, &path,
-                       &error)) {
-    std::fprintf(stderr, "%s: can't save the screen: %s\n", program_invocation_short_name, error.c_str());
-    return false;
-  }
-  std::fprintf(stderr, "%s: saved the screen as %s (%dx%d)\n", program_invocation_short_name, path.c_str(),
-               mon.view_width, mon.view_height);
-  if (saved) *saved = path;
-  return true;
-}
+// Offscreen frames go by as fast as they come; the terminal is the console.
+void screen_offscreen_frame() {}
+void screen_text_written() {}
 
-double monitor_display_hz() {
-  if (setup.display_hz > 0) return setup.display_hz;
-  return mon.open && mon.window ? mon.window_hz : 0;
-}
-
-void monitor_frame() {
-  if (!mon.open) return;
-  if (!mon.window) {
-    show_offscreen();
-    return;
-  }
-  monitor_pump_events(0);
+void screen_present() {
   // When vsync does not block, show at most one frame per display period and
   // let the extra frames go by at once rather than spin on the present.
   const Uint64 now = SDL_GetPerformanceCounter();
-  if (mon.pace && now < mon.next_due) return;
+  if (screen.pace && now < screen.next_due) return;
   show_in_window();
   const Uint64 done = SDL_GetPerformanceCounter();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   double hz = monitor_display_hz();
   if (hz <= 0) hz = CARD_FALLBACK_HZ;
-  mon.pace = static_cast<double>(done - now) < freq / 1000;  // no wait for vsync
-  mon.next_due = now + static_cast<Uint64>(freq / hz);
+  screen.pace = static_cast<double>(done - now) < freq / 1000;  // no wait for vsync
+  screen.next_due = now + static_cast<Uint64>(freq / hz);
 }
