@@ -457,6 +457,24 @@ TEST(Watch, HeadsUpDisplayAndScreenshotsAreTheMonitorsView) {
       << run.result.err;
 }
 
+// A host that draws the display itself (the page, over its canvas) gets the
+// show's frame alone in the monitor's view, with the display on too.
+TEST(Watch, AHostThatDrawsTheDisplayGetsTheFrameAlone) {
+  const Stage stage(FixtureModule{8, 64, 3, 150, 0, 4});
+  const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "1"}, "ref");
+  ASSERT_EQ(ref.size(), 1u);
+  Script script;
+  script.keys[2] = {KEY_TAB};
+  script.keys[3] = {KEY_ESCAPE};
+  WatchOptions options = start_at(5, 0, true);
+  options.host_draws_hud = true;
+  const WatchRun run = stage.watch(options, script);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.shots.size(), 3u);
+  EXPECT_EQ(run.shots[1].hash, ref[0]);
+  EXPECT_EQ(run.shots[2].hash, ref[0]) << "Tab drew into the view";
+}
+
 // At the show's end the watch holds the last frame instead of closing; a seek
 // past it lands there too. ',' steps back from it and holds, '.' steps to it
 // again, and Space there plays the show again from the start.
