@@ -1,6 +1,6 @@
-// kvtool watch: the show as korvane plays it, in a frame loop of its own that
-// can hold, seek, step, lay a heads-up display over the view and name the
-// song position in the window's title.
+// The player of kvtool watch and the page: the show as korvane plays it, in a
+// frame loop of its own that can hold, seek, step, lay a heads-up display
+// over the view and name the song position in the window's title.
 #pragma once
 
 #include <cstdint>
