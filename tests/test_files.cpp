@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "assets/archive_build.h"
-#include "platform/host/screenshot.h"
+#include "platform/native/screenshot.h"
 #include "support/child.h"
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"

@@ -16,6 +16,7 @@
 #include "platform/host/console.h"
 #include "platform/host/host.h"
 #include "platform/host/monitor.h"
+#include "platform/native/window.h"
 #include "platform/pc/card.h"
 #include "support/child.h"
 

@@ -17,6 +17,9 @@
 #include "platform/host/host.h"
 #include "platform/host/monitor.h"
 #include "platform/kit/kit.h"
+#include "platform/native/screenshot.h"
+#include "player/hud_font.h"
+#include "player/watch_session.h"
 #include "show/clock.h"
 #include "show/fade.h"
 #include "show/music.h"
@@ -25,8 +28,6 @@
 #include "support/fixture_data.h"
 #include "support/fixture_module.h"
 #include "support/png_read.h"
-#include "tools/watch/hud_font.h"
-#include "tools/watch/watch_session.h"
 
 namespace {
 
@@ -454,6 +455,24 @@ TEST(Watch, HeadsUpDisplayAndScreenshotsAreTheMonitorsView) {
   EXPECT_EQ(digest(shot.rgb.data(), shot.rgb.size()), ref[0]);
   EXPECT_NE(run.result.err.find("saved the screen as korvane_0003.png (640x480)"), std::string::npos)
       << run.result.err;
+}
+
+// A host that draws the display itself (the page, over its canvas) gets the
+// show's frame alone in the monitor's view, with the display on too.
+TEST(Watch, AHostThatDrawsTheDisplayGetsTheFrameAlone) {
+  const Stage stage(FixtureModule{8, 64, 3, 150, 0, 4});
+  const std::vector<uint64_t> ref = stage.render({"--skip-to", "5:0", "--frames", "1"}, "ref");
+  ASSERT_EQ(ref.size(), 1u);
+  Script script;
+  script.keys[2] = {KEY_TAB};
+  script.keys[3] = {KEY_ESCAPE};
+  WatchOptions options = start_at(5, 0, true);
+  options.host_draws_hud = true;
+  const WatchRun run = stage.watch(options, script);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.shots.size(), 3u);
+  EXPECT_EQ(run.shots[1].hash, ref[0]);
+  EXPECT_EQ(run.shots[2].hash, ref[0]) << "Tab drew into the view";
 }
 
 // At the show's end the watch holds the last frame instead of closing; a seek

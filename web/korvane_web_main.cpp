@@ -20,11 +20,11 @@
 #include "platform/host/host.h"
 #include "platform/kit/kit.h"
 #include "platform/web/page.h"
+#include "player/show_names.h"
+#include "player/watch_session.h"
 #include "show/entry.h"
 #include "show/music.h"
 #include "show/timeline.h"
-#include "tools/show_names.h"
-#include "tools/watch/watch_session.h"
 
 namespace {
 
@@ -164,6 +164,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kv_web_song_map() {
 int main(int argc, char** argv) {
   static Render render;
   static WatchOptions player;
+  // The page shows the HUD and the busy sign over the canvas itself.
+  player.host_draws_hud = true;
   // The page fetched kv.dat and kv.xm beside itself; its own folder for them
   // is nothing a viewer could look in.
   data_error_set_place("on the server, beside the page");

@@ -13,8 +13,8 @@
 #include "assets/tga.h"
 #include "content/font.h"
 #include "content/raster.h"
-#include "display/png.h"
 #include "tools/cli/commands.h"
+#include "tools/png.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "display/png.h"
 #include "platform/host/host.h"
+#include "tools/png.h"
 
 namespace {
 

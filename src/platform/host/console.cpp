@@ -14,9 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__EMSCRIPTEN__)
-#include "platform/web/page.h"
-#endif
+#include "platform/host/screen.h"
 
 namespace {
 
@@ -112,10 +110,8 @@ void console_putc(char c) {
   std::fputc(c, stdout);
   std::fflush(stdout);
   mid_line = c != '\n';
-#if defined(__EMSCRIPTEN__)
-  // The page paints only when the program hands it the thread.
-  monitor_web_text_written();
-#endif
+  // The browser's page paints only when the program hands it the thread.
+  screen_text_written();
 }
 
 void console_write(const char* text) {

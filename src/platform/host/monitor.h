@@ -1,9 +1,14 @@
-// The monitor on the emulated card's output: an SDL2 window (4:3, scaled,
-// Alt+Enter for fullscreen, vsync) or an offscreen capture into memory.
+// The monitor on the emulated card's output, one for both builds: it shows
+// the scan-out on the build's screen (host/screen.h) or captures it offscreen.
 #pragma once
 
+// Everything declared here is defined once, in host/monitor.cpp, for both
+// builds. Under it each build defines the screen of host/screen.h: the SDL
+// window (4:3, scaled, Alt+Enter for fullscreen, vsync) in platform/native/,
+// whose extras (F12's screenshot, the driver check) platform/native/window.h
+// declares, and the page's canvas in platform/web/.
+
 #include <cstdint>
-#include <string>
 
 enum class MonitorKind { WINDOW, OFFSCREEN };
 
@@ -23,6 +28,8 @@ struct MonitorSetup {
   const char* screenshot_dir = nullptr;
 };
 void monitor_configure(const MonitorSetup& setup);
+// The setup last configured (a screen reads its screenshot folder here).
+const MonitorSetup& monitor_setup();
 
 // The card tells the monitor of every mode switch: it opens on the first
 // graphics mode and closes on text mode.
@@ -34,36 +41,34 @@ double monitor_display_hz();
 
 // It opens when the card enters its first graphics mode, as a window or
 // offscreen as configured, and closes on text mode. A window
-// that cannot be opened ends the program: a message naming SDL's reason on
+// that cannot be opened ends the program: a message naming the reason on
 // standard error, exit status 1.
 
 // One presented frame: the window pumps its events and shows the scan-out
-// (at most once per display period when vsync does not hold it back; extra
-// calls return at once); offscreen, the scan-out is taken into memory and
-// handed to the configured on_frame. Nothing happens in text mode: the
-// monitor is closed then.
+// as its build paces it (host/screen.h); offscreen, the scan-out is taken
+// into memory and handed to the configured on_frame. Nothing happens in text
+// mode: the monitor is closed then.
 void monitor_frame();
 
 // True while the monitor is open (a graphics mode is set).
 bool monitor_is_open();
-// True while it is an SDL window (its keys feed the console).
+// True while it is a window (its keys feed the console).
 bool monitor_is_window();
 
-// Handles pending window events (keys into the console's queue, Alt+Enter,
-// F12, closing, redraws); waits up to timeout_ms for the first one. Returns
-// false at once when no window is open.
+// Handles pending window events (keys into the console's queue, and natively
+// Alt+Enter, F12, closing, redraws); waits up to timeout_ms for the first
+// one where the build can wait. Returns false at once when no window is open.
 bool monitor_pump_events(int timeout_ms);
 
-// The window's title (kept for a window that opens later).
+// The window's title (kept for a window that opens later); in the browser,
+// the tab's.
 void monitor_set_title(const char* title);
 
-// What F12 does: the last view shown, overlay and all, saved as
-// korvane_0001.png (the first free number) in the screenshot folder, and a
-// line on the error output saying where or why not. False when nothing is
-// on the screen or the file could not be written; *saved names the file.
-bool monitor_save_view(std::string* saved = nullptr);
-
-// SDL falls back to drivers that show nothing ("offscreen", "dummy") when no
-// display is reachable; the monitor takes one only when SDL_VIDEODRIVER asks
-// for it (headless tests do), and otherwise counts it as no window at all.
-bool monitor_driver_unseen(const char* driver, const char* requested);
+// The last view captured, overlay and all, while a picture is on the screen;
+// an empty one (rgb null) otherwise. Valid until the next frame.
+struct MonitorPicture {
+  const uint8_t* rgb = nullptr;
+  int width = 0;
+  int height = 0;
+};
+MonitorPicture monitor_picture();

@@ -1,6 +1,7 @@
-// Where the kit's mixed audio goes in real time: the audio device (SDL audio
-// natively, WebAudio in the browser), or a silent device that takes it at the
-// real-time rate and plays nothing. Each build links one implementation.
+// Where the kit's mixed audio goes in real time: the audio device, or a silent
+// device that takes it at the real-time rate and plays nothing. Each build
+// defines these in its own folder: SDL audio and a thread in platform/native/,
+// WebAudio and the page's clock in platform/web/.
 #pragma once
 
 #include <cstdint>

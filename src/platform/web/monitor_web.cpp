@@ -1,11 +1,9 @@
-// The monitor in the browser: the card's scan-out drawn into the page's
-// canvas once per animation frame, or captured offscreen as natively.
-#include <cstring>
+// The monitor's screen in the browser: the view drawn into the page's canvas
+// once per animation frame, and the page's turns while the show runs offscreen.
 #include <vector>
 
 #include "platform/host/console.h"
-#include "platform/host/monitor.h"
-#include "platform/pc/scanout.h"
+#include "platform/host/screen.h"
 #include "platform/web/page.h"
 
 #if defined(__wasm_simd128__)
@@ -20,29 +18,14 @@ constexpr double OFFSCREEN_YIELD_MS = 50;
 // Text mode lets the page repaint at most this often (about one frame).
 constexpr double TEXT_PAINT_MS = 12;
 
-struct Monitor {
-  bool open = false;
-  bool window = false;
-  double page_hz = 0;  // the page's animation-frame rate when the canvas opened
+struct Canvas {
   double last_yield_ms = 0;
   double last_paint_ms = -1e9;  // when text mode last let the page repaint
   int64_t yields = 0;
-  std::vector<uint8_t> rgb;
   std::vector<uint8_t> rgba;
 };
 
-Monitor mon;
-MonitorSetup setup;
-
-// The scan-out into mon.rgb; false in text mode.
-bool capture(ScanoutSize* size) {
-  *size = scanout_size();
-  const size_t bytes = size_t{static_cast<uint32_t>(size->width)} * static_cast<uint32_t>(size->height) * 3;
-  if (bytes == 0) return false;
-  if (mon.rgb.size() < bytes) mon.rgb.resize(bytes);
-  scanout_render(mon.rgb.data(), mon.rgb.size());
-  return true;
-}
+Canvas canvas;
 
 // The canvas takes four bytes a pixel. Four pixels at a time through one
 // byte shuffle where wasm SIMD is on; the plain loop does the rest.
@@ -66,91 +49,66 @@ void rgb_to_rgba(const uint8_t* __restrict rgb, uint8_t* __restrict rgba, size_t
 }
 
 void show_in_canvas() {
-  ScanoutSize size;
-  if (!capture(&size)) return;
-  const size_t pixels = size_t{static_cast<uint32_t>(size.width)} * static_cast<uint32_t>(size.height);
-  if (mon.rgba.size() < 4 * pixels) mon.rgba.resize(4 * pixels);
-  rgb_to_rgba(mon.rgb.data(), mon.rgba.data(), pixels);
-  kv_page_show(mon.rgba.data(), size.width, size.height);
-}
-
-void show_offscreen() {
-  ScanoutSize size;
-  if (capture(&size) && setup.on_frame) setup.on_frame(setup.ctx, mon.rgb.data(), size.width, size.height);
-  const double now = kv_page_now_ms();
-  if (now - mon.last_yield_ms >= OFFSCREEN_YIELD_MS) {
-    kv_page_yield();
-    ++mon.yields;
-    mon.last_yield_ms = kv_page_now_ms();
-  }
+  const MonitorPicture view = monitor_capture();
+  if (!view.rgb) return;
+  const size_t pixels = size_t{static_cast<uint32_t>(view.width)} * static_cast<uint32_t>(view.height);
+  if (canvas.rgba.size() < 4 * pixels) canvas.rgba.resize(4 * pixels);
+  rgb_to_rgba(view.rgb, canvas.rgba.data(), pixels);
+  kv_page_show(canvas.rgba.data(), view.width, view.height);
 }
 
 }  // namespace
 
-void monitor_configure(const MonitorSetup& s) { setup = s; }
+int64_t monitor_web_offscreen_yields() { return canvas.yields; }
 
-int64_t monitor_web_offscreen_yields() { return mon.yields; }
+// An offscreen run's first turn comes OFFSCREEN_YIELD_MS after the mode set.
+double screen_open(MonitorKind kind, const char* /*title*/) {
+  double hz = 0;
+  if (kind == MonitorKind::WINDOW) {
+    hz = kv_page_display_hz();
+    kv_page_screen(1);
+  }
+  canvas.last_yield_ms = kv_page_now_ms();
+  return hz;
+}
+
+void screen_close(MonitorKind kind) {
+  if (kind == MonitorKind::WINDOW) kv_page_screen(0);
+}
+
+void screen_offscreen_frame() {
+  const double now = kv_page_now_ms();
+  if (now - canvas.last_yield_ms >= OFFSCREEN_YIELD_MS) {
+    kv_page_yield();
+    ++canvas.yields;
+    canvas.last_yield_ms = kv_page_now_ms();
+  }
+}
 
 // A repaint costs the rest of an animation frame, so text written faster
 // than the display rate waits for the next one: the dots still appear one
 // by one while a slow picture's dot is shown at once.
-void monitor_web_text_written() {
-  if (mon.open) return;
+void screen_text_written() {
+  if (monitor_is_open()) return;
   const double now = kv_page_now_ms();
-  if (now - mon.last_paint_ms < TEXT_PAINT_MS) return;
+  if (now - canvas.last_paint_ms < TEXT_PAINT_MS) return;
   kv_page_next_frame();
-  mon.last_paint_ms = kv_page_now_ms();
+  canvas.last_paint_ms = kv_page_now_ms();
 }
-
-void monitor_mode_changed(bool graphics) {
-  if (graphics && !mon.open) {
-    mon.window = setup.kind == MonitorKind::WINDOW;
-    if (mon.window) {
-      mon.page_hz = kv_page_display_hz();
-      kv_page_screen(1);
-    }
-    mon.open = true;
-    mon.last_yield_ms = kv_page_now_ms();
-  } else if (!graphics && mon.open) {
-    if (mon.window) kv_page_screen(0);
-    console_text_screen_cleared();
-    mon.open = false;
-    mon.window = false;
-  }
-}
-
-double monitor_display_hz() {
-  if (setup.display_hz > 0) return setup.display_hz;
-  return mon.open && mon.window ? mon.page_hz : 0;
-}
-
-bool monitor_is_open() { return mon.open; }
-bool monitor_is_window() { return mon.open && mon.window; }
 
 // The page's keys arrive between frames; nothing here can wait for one, as
 // the page has a single thread: a wait would hold the very events it waits
 // for. The show only reads a key it has been told is waiting.
-bool monitor_pump_events(int) {
-  if (!monitor_is_window()) return false;
+void screen_pump_events(int) {
   for (int key = kv_page_next_key(); key >= 0; key = kv_page_next_key()) console_push_key(key);
-  return true;
 }
 
-void monitor_set_title(const char* title) { kv_page_title(title); }
-
-// There are no invisible video drivers to refuse in the browser.
-bool monitor_driver_unseen(const char*, const char*) { return false; }
+void screen_set_title(const char* title) { kv_page_title(title); }
 
 // Presents one frame, then sleeps until the page's next animation frame;
 // the audio is brought up to date on both sides of the sleep, so that the
 // frame after it reads the song position and clock of that moment.
-void monitor_frame() {
-  if (!mon.open) return;
-  if (!mon.window) {
-    show_offscreen();
-    return;
-  }
-  monitor_pump_events(0);
+void screen_present() {
   show_in_canvas();
   audio_web_pump();
   kv_page_next_frame();

@@ -37,11 +37,6 @@ void kv_page_title(const char* title);
 void kv_page_report(const char* line);
 }
 
-// Text was written to the console: while loading prints its progress the
-// page is given a repaint now and then, so that the banner and the dots
-// appear as they are printed, as on the PC.
-void monitor_web_text_written();
-
 // How often an offscreen run has handed the page its event loop: a time
 // measured across a hand-over is the page's, not the show's.
 int64_t monitor_web_offscreen_yields();

@@ -16,6 +16,8 @@
 #include "platform/host/console.h"
 #include "platform/host/host.h"
 #include "platform/kit/kit.h"
+#include "player/show_names.h"
+#include "player/watch_replay.h"
 #include "show/entry.h"
 #include "show/fade.h"
 #include "show/music.h"
@@ -24,8 +26,6 @@
 #include "show/timeline.h"
 #include "tools/bench/bench_child.h"
 #include "tools/bench/bench_measure.h"
-#include "tools/show_names.h"
-#include "tools/watch/watch_replay.h"
 
 namespace {
 

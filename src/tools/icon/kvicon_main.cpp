@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
 #include "tools/icon/icon.h"
+#include "tools/png.h"
 
 int main(int argc, char** argv) {
   if (argc < 4 || (argc - 2) % 2 != 0) {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "player/watch_session.h"
 #include "tools/cli/commands.h"
 #include "tools/data_folder.h"
-#include "tools/watch/watch_session.h"
 
 int cmd_watch(const ToolArgs& args) {
   WatchOptions options;

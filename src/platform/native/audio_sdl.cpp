@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/kit/alsa_errors.h"
 #include "platform/kit/audio_output.h"
+#include "platform/native/alsa_errors.h"
 
 namespace {
 

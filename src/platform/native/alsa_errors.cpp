@@ -3,7 +3,7 @@
 // card), whatever the program then does about it. Its one documented switch
 // is snd_lib_error_set_handler. SDL loads libasound with dlopen and the kit
 // does not link it, so the function is looked up in the copy SDL loaded.
-#include "platform/kit/alsa_errors.h"
+#include "platform/native/alsa_errors.h"
 
 #include <dlfcn.h>
 

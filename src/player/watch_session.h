@@ -1,6 +1,6 @@
-// kvtool watch: the show as korvane plays it, in a frame loop of its own that
-// can hold, seek, step, lay a heads-up display over the view and name the
-// song position in the window's title.
+// The player of kvtool watch and the page: the show as korvane plays it, in a
+// frame loop of its own that can hold, seek, step, lay a heads-up display
+// over the view and name the song position in the window's title.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "tools/watch/watch_hud.h"
+#include "player/watch_hud.h"
 
 struct WatchOptions {
   bool start = false;  // open at start_order:start_row (the first frame drawn there)
   int32_t start_order = 0;
   int32_t start_row = 0;
   bool paused = false;  // open held
+  // The host draws the heads-up display and the busy sign itself, over its
+  // own screen (the page, from watch_hud_now and watch_state): nothing is
+  // drawn into the monitor's view.
+  bool host_draws_hud = false;
 };
 
 // What the watch has on the screen and how it stands.

@@ -1,5 +1,5 @@
-// kvtool watch's heads-up display: what the show was doing in the frame on
-// the screen, noted right after the frame was drawn and drawn over the view.
+// The player's heads-up display: what the show was doing in the frame on the
+// screen, noted right after the frame was drawn and drawn over the view.
 #pragma once
 
 #include <cstdint>

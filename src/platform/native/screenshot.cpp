@@ -1,6 +1,6 @@
-// Screenshots: writing the view through libpng and claiming the next free
-// korvane_NNNN.png for it.
-#include "platform/host/screenshot.h"
+// Screenshots: writing the view through libpng, claiming the next free
+// korvane_NNNN.png for it, and F12's save of the monitor's view.
+#include "platform/native/screenshot.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/base/files.h"
+#include "platform/host/monitor.h"
 
 namespace {
 
@@ -87,4 +88,21 @@ bool screenshot_save(const char* dir, const uint8_t* rgb, int width, int height,
   out_file_discard(out);
   *error = "every name from korvane_0001.png to korvane_99999.png is taken";
   return false;
+}
+
+bool monitor_save_view(std::string* saved) {
+  const MonitorPicture view = monitor_picture();
+  if (!view.rgb) {
+    std::fprintf(stderr, "%s: no picture on the screen to save\n", program_invocation_short_name);
+    return false;
+  }
+  std::string path, error;
+  if (!screenshot_save(monitor_setup().screenshot_dir, view.rgb, view.width, view.height, &path, &error)) {
+    std::fprintf(stderr, "%s: can't save the screen: %s\n", program_invocation_short_name, error.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "%s: saved the screen as %s (%dx%d)\n", program_invocation_short_name, path.c_str(),
+               view.width, view.height);
+  if (saved) *saved = path;
+  return true;
 }

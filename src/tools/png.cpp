@@ -1,5 +1,5 @@
 // PNG writer over libpng's simplified API.
-#include "display/png.h"
+#include "tools/png.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 // The glyph table (rows top first, bit 4 the leftmost column) and the
 // blitting of text and shaded boxes into RGB pictures.
-#include "tools/watch/hud_font.h"
+#include "player/hud_font.h"
 
 #include <algorithm>
 

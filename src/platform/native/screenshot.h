@@ -12,3 +12,10 @@
 // False with *error saying why; *saved names the file written.
 bool screenshot_save(const char* dir, const uint8_t* rgb, int width, int height, std::string* saved,
                      std::string* error);
+
+// What F12 does: the last view shown, overlay and all, saved as
+// korvane_0001.png (the first free number) in the monitor's screenshot
+// folder, and a line on the error output saying where or why not. False
+// when nothing is on the screen or the file could not be written; *saved
+// names the file.
+bool monitor_save_view(std::string* saved = nullptr);

@@ -1,18 +1,18 @@
 // Reading the show's tables and cursors for the heads-up display, and
 // setting its lines over the monitor's view.
-#include "tools/watch/watch_hud.h"
+#include "player/watch_hud.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "effects/layers.h"
 #include "platform/kit/kit.h"
+#include "player/hud_font.h"
+#include "player/show_names.h"
 #include "show/clock.h"
 #include "show/fade.h"
 #include "show/music.h"
 #include "show/timeline.h"
-#include "tools/show_names.h"
-#include "tools/watch/hud_font.h"
 
 namespace {
 

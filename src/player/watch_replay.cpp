@@ -1,6 +1,6 @@
 // The replay behind every seek and step back: exact because it is the very
 // run a headless render makes, period for period.
-#include "tools/watch/watch_replay.h"
+#include "player/watch_replay.h"
 
 #include <algorithm>
 #include <cmath>

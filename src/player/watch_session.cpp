@@ -1,7 +1,7 @@
 // The watch's frame loop and keys. Playing, it draws and presents frames as
 // korvane's loop does; held, it shows the same screen again while the kit
 // stands still; a seek or a step back replays the show up to the frame.
-#include "tools/watch/watch_session.h"
+#include "player/watch_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,10 +9,10 @@
 #include "platform/host/console.h"
 #include "platform/host/monitor.h"
 #include "platform/kit/kit.h"
+#include "player/watch_replay.h"
 #include "show/entry.h"
 #include "show/music.h"
 #include "show/seek.h"
-#include "tools/watch/watch_replay.h"
 
 namespace {
 
@@ -258,7 +258,7 @@ void watch_seek_to(int32_t order, int32_t row) { seek_to(order, row); }
 int watch_run(const WatchOptions& options, HostConfig config) {
   w = Watch{};
   w.real_time = config.time == KitTime::REAL;
-  config.overlay = draw_overlay;
+  if (!options.host_draws_hud) config.overlay = draw_overlay;
   host_configure(config);
   show_start_up();
   w.play = kit_current_play();

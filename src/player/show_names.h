@@ -1,5 +1,5 @@
-// Names for the show's table entries as the tools print them: the scene a
-// timeline row runs and the mode of a fade row.
+// Names for the show's table entries as the player and the tools print them:
+// the scene a timeline row runs and the mode of a fade row.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The scene functions and fade modes of the show's tables, by name.
-#include "tools/show_names.h"
+#include "player/show_names.h"
 
 #include "effects/layers.h"
 #include "effects/scenes.h"
