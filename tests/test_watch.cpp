@@ -17,6 +17,7 @@
 #include "platform/host/host.h"
 #include "platform/host/monitor.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/kit_timing.h"
 #include "show/clock.h"
 #include "show/fade.h"
 #include "show/music.h"
@@ -286,6 +287,12 @@ TEST(Watch, SeeksAreExactAtTheDisplayRateSoundIncluded) {
     }
     EXPECT_GE(run.audio.size(), 4u);
     EXPECT_GT(last, static_cast<int64_t>(s[6].frame) * 44100 / hz) << "sound after the seek to 6:0";
+    // A landing while playing hands out its own frame's period first, where
+    // a render skipping there starts its sound, not the period after it.
+    const int32_t sync = kit_sync_ticks_for(hz);
+    for (const size_t i : {size_t{0}, size_t{3}, size_t{6}})
+      EXPECT_EQ(run.audio.count(kit_period_end_frame(s[i].frame, 44100, sync)), 1u)
+          << "the sound of the landing on frame " << s[i].frame;
   }
 }
 
