@@ -97,7 +97,8 @@ void on_frame(void* ctx, const uint8_t* rgb, int w, int h) {
     if (!monitor_save_view(&saved)) std::fprintf(stderr, "screenshot failed\n");
   }
   if (s.calls == s.hud_lines_at)
-    for (const std::string& line : watch_hud_lines(st.shown, 60, 5.8, "paused", watch_rate_now()))
+    for (const std::string& line :
+         watch_hud_lines(st.shown, 60, WatchAudio{5.8, -1}, "paused", watch_rate_now()))
       std::fprintf(stderr, "hud|%s\n", line.c_str());
   if (s.keys.count(s.calls))
     for (int k : s.keys[s.calls]) console_push_key(k);
@@ -514,7 +515,7 @@ TEST(WatchHud, EveryLineFitsTheView) {
       info.timeline_row = t;
       info.fade_row = f;
       for (const WatchRate& rate : rates)
-        for (const std::string& line : watch_hud_lines(info, 999.9, 999.9, "seeking", rate))
+        for (const std::string& line : watch_hud_lines(info, 999.9, WatchAudio{999.9, -1}, "seeking", rate))
           ASSERT_LE(hud_text_width(line, 2) + 2 * 6, 640) << line;
     }
   }
@@ -535,7 +536,7 @@ TEST(WatchHud, RateSaysWhenSeventyHertzIsAssumed) {
   rate = watch_rate_now();
   EXPECT_NEAR(rate.hz, 70.0, 0.05);
   EXPECT_TRUE(rate.fallback);
-  EXPECT_EQ(watch_hud_lines(WatchInfo{}, 70, 0, "", rate).back(),
+  EXPECT_EQ(watch_hud_lines(WatchInfo{}, 70, WatchAudio{}, "", rate).back(),
             "display 70 Hz (its own rate unknown: assumed)");
   host_configure(HostConfig{});
 }

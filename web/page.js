@@ -195,16 +195,23 @@ stageEl.addEventListener("mousemove", pointerMoved);
 stageEl.addEventListener("pointerdown", pointerMoved);
 
 // The display rate, from the page's animation frames, as a monitor reports
-// its refresh rate: the median interval of a short run, rounded to whole Hz.
+// its refresh rate, rounded to whole Hz: the run's span over the periods it
+// held. A browser gives the frames' times coarsened (Chromium to 0.1 ms),
+// so one interval at 144 Hz reads 6.9 or 7.0 ms, 145 or 143 Hz; over the
+// span the error is that grain once. The frames come at the display's
+// beats, some missed while the page loads: the shortest interval is one
+// period, and tells how many periods each of the others held.
 function measureDisplayHz(frames) {
   return new Promise((resolve) => {
     const stamps = [];
     const step = (t) => {
       stamps.push(t);
       if (stamps.length <= frames) return requestAnimationFrame(step);
-      const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
-      const median = gaps[gaps.length >> 1];
-      resolve(median > 0 ? Math.round(1000 / median) : 0);
+      const gaps = stamps.slice(1).map((s, i) => s - stamps[i]);
+      const shortest = Math.min(...gaps);
+      const periods = gaps.reduce((n, g) => n + Math.max(1, Math.round(g / shortest)), 0);
+      const span = stamps[stamps.length - 1] - stamps[0];
+      resolve(shortest > 0 && span > 0 ? Math.round((1000 * periods) / span) : 0);
     };
     requestAnimationFrame(step);
   });
@@ -337,6 +344,23 @@ const sink = {
       if (ts.performanceTime > 0) t = ts.contextTime + (performance.now() - ts.performanceTime) / 1000;
     }
     return t * ctx.sampleRate;
+  },
+
+  // The delay from the context to the listener, in milliseconds: the
+  // context's own figures (its processing and the output device's), else
+  // the lag of its output timestamp behind its clock; -1 without a context.
+  // That, not the queue mixed ahead of the sink, is what a seek's first
+  // sound waits for: a seek drops the queue.
+  latencyMs() {
+    const ctx = this.ctx;
+    if (!ctx) return -1;
+    if (ctx.outputLatency > 0) return 1000 * ((ctx.baseLatency || 0) + ctx.outputLatency);
+    if (ctx.getOutputTimestamp) {
+      const ts = ctx.getOutputTimestamp();
+      if (ts.performanceTime > 0)
+        return 1000 * Math.max(0, ctx.currentTime - ts.contextTime - (performance.now() - ts.performanceTime) / 1000);
+    }
+    return 1000 * (ctx.baseLatency || 0);
   },
 
   heard() {
@@ -567,7 +591,7 @@ const player = {
     busyEl.hidden = (flags & 4) === 0;
     hudKeyEl.setAttribute("aria-pressed", flags & 8 ? "true" : "false");
     hudEl.hidden = (flags & 8) === 0;
-    if (flags & 8) hudEl.textContent = m.UTF8ToString(m._kv_web_hud(this.fps)).trimEnd();
+    if (flags & 8) hudEl.textContent = m.UTF8ToString(m._kv_web_hud(this.fps, sink.latencyMs())).trimEnd();
     // Held, the address names the frame on the screen, to be shared;
     // playing, a held moment's address would be stale: the page's own.
     if ((flags & 4) === 0) {

@@ -69,7 +69,7 @@ void draw_overlay(void*, uint8_t* rgb, int width, int height) {
     w.fps_since = now;
   }
   if (w.state.busy && !w.state.hud) watch_hud_draw(rgb, width, height, {"seeking..."});
-  if (w.state.hud) watch_hud_draw(rgb, width, height, watch_hud_now(w.fps));
+  if (w.state.hud) watch_hud_draw(rgb, width, height, watch_hud_now(w.fps, watch_kit_audio()));
 }
 
 // A target the seek pass cannot serve (beyond its bound): the show replayed
@@ -261,10 +261,15 @@ void act(int key) {
 
 const WatchState& watch_state() { return w.state; }
 
-std::vector<std::string> watch_hud_now(double fps) {
+std::vector<std::string> watch_hud_now(double fps, const WatchAudio& audio) {
+  return watch_hud_lines(w.state.shown, fps, audio, state_word(), watch_rate_now());
+}
+
+WatchAudio watch_kit_audio() {
   const int32_t rate = kit_settings().mix_rate;
-  const double latency_ms = rate > 0 ? 1000.0 * kit_output_latency_frames() / rate : 0;
-  return watch_hud_lines(w.state.shown, fps, latency_ms, state_word(), watch_rate_now());
+  WatchAudio audio;
+  audio.latency_ms = rate > 0 ? 1000.0 * kit_output_latency_frames() / rate : 0;
+  return audio;
 }
 
 void watch_seek_to(int32_t order, int32_t row) { seek_to(order, row); }
