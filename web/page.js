@@ -195,23 +195,33 @@ stageEl.addEventListener("mousemove", pointerMoved);
 stageEl.addEventListener("pointerdown", pointerMoved);
 
 // The display rate, from the page's animation frames, as a monitor reports
-// its refresh rate, rounded to whole Hz: the run's span over the periods it
-// held. A browser gives the frames' times coarsened (Chromium to 0.1 ms),
-// so one interval at 144 Hz reads 6.9 or 7.0 ms, 145 or 143 Hz; over the
-// span the error is that grain once. The frames come at the display's
-// beats, some missed while the page loads: the shortest interval is one
-// period, and tells how many periods each of the others held.
+// its refresh rate, rounded to whole Hz. The frames come at the display's
+// beats, some missed while the page loads, and a browser gives their times
+// coarsened (Chromium to 0.1 ms), so that a single interval at 144 Hz reads
+// 6.9 or 7.0 ms, 145 or 143 Hz. The period is the shortest interval that
+// two more come near (a lone short one is no beat); each interval that is
+// close to a whole number of periods counts as that many, and the rate is
+// the periods counted over the time they took, where the grain is lost.
 function measureDisplayHz(frames) {
   return new Promise((resolve) => {
     const stamps = [];
     const step = (t) => {
       stamps.push(t);
       if (stamps.length <= frames) return requestAnimationFrame(step);
-      const gaps = stamps.slice(1).map((s, i) => s - stamps[i]);
-      const shortest = Math.min(...gaps);
-      const periods = gaps.reduce((n, g) => n + Math.max(1, Math.round(g / shortest)), 0);
-      const span = stamps[stamps.length - 1] - stamps[0];
-      resolve(shortest > 0 && span > 0 ? Math.round((1000 * periods) / span) : 0);
+      const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).filter((g) => g > 0);
+      const near = (a, b) => Math.abs(a - b) <= 0.1 * b;
+      const beats = gaps.filter((g) => gaps.filter((h) => near(h, g)).length >= 3);
+      const period = beats.length ? Math.min(...beats) : 0;
+      let periods = 0;
+      let time = 0;
+      for (const g of gaps) {
+        const n = Math.round(g / period);
+        if (n >= 1 && Math.abs(g / period - n) < 0.25) {
+          periods += n;
+          time += g;
+        }
+      }
+      resolve(time > 0 ? Math.round((1000 * periods) / time) : 0);
     };
     requestAnimationFrame(step);
   });
@@ -757,7 +767,7 @@ window.kvPageStart = () => {
   setPrompt("loading\u2026");
   // The program, the data and the display rate come in side by side; the
   // program's own code is fetched here too, for its progress.
-  const hz = measureDisplayHz(12).then((displayHz) => (kv.displayHz = kvPage.displayHz = displayHz));
+  const hz = measureDisplayHz(36).then((displayHz) => (kv.displayHz = kvPage.displayHz = displayHz));
   const sizes = fetch("sizes.json")
     .then((r) => (r.ok ? r.json() : {}))
     .catch(() => ({}))
