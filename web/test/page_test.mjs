@@ -451,6 +451,7 @@ const nativeDigests = new Map();
 function nativeDigest(at, hz) {
   const file = path.join(opt.out, `digest-${at.replace(":", "_")}-${hz}.txt`);
   if (nativeDigests.has(file)) return nativeDigests.get(file);
+  fs.mkdirSync(opt.out, { recursive: true });
   const r = native(["render", "--digests", file, "--frames", "1", "--skip-to", at, "--fps", String(hz)]);
   if (r.status !== 0) throw new Error(`kvtool render failed (${r.status}): ${r.stderr}`);
   nativeDigests.set(file, fs.readFileSync(file, "utf8").trim().split(" ").pop());
