@@ -17,6 +17,7 @@
 #include "platform/host/host.h"
 #include "platform/host/monitor.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/kit_timing.h"
 #include "platform/native/screenshot.h"
 #include "player/hud_font.h"
 #include "player/watch_session.h"
@@ -97,7 +98,8 @@ void on_frame(void* ctx, const uint8_t* rgb, int w, int h) {
     if (!monitor_save_view(&saved)) std::fprintf(stderr, "screenshot failed\n");
   }
   if (s.calls == s.hud_lines_at)
-    for (const std::string& line : watch_hud_lines(st.shown, 60, 5.8, "paused", watch_rate_now()))
+    for (const std::string& line :
+         watch_hud_lines(st.shown, 60, WatchAudio{5.8, -1}, "paused", watch_rate_now()))
       std::fprintf(stderr, "hud|%s\n", line.c_str());
   if (s.keys.count(s.calls))
     for (int k : s.keys[s.calls]) console_push_key(k);
@@ -287,6 +289,12 @@ TEST(Watch, SeeksAreExactAtTheDisplayRateSoundIncluded) {
     }
     EXPECT_GE(run.audio.size(), 4u);
     EXPECT_GT(last, static_cast<int64_t>(s[6].frame) * 44100 / hz) << "sound after the seek to 6:0";
+    // A landing while playing hands out its own frame's period first, where
+    // a render skipping there starts its sound, not the period after it.
+    const int32_t sync = kit_sync_ticks_for(hz);
+    for (const size_t i : {size_t{0}, size_t{3}, size_t{6}})
+      EXPECT_EQ(run.audio.count(kit_period_end_frame(s[i].frame, 44100, sync)), 1u)
+          << "the sound of the landing on frame " << s[i].frame;
   }
 }
 
@@ -526,7 +534,7 @@ TEST(WatchHud, EveryLineFitsTheView) {
       info.timeline_row = t;
       info.fade_row = f;
       for (const WatchRate& rate : rates)
-        for (const std::string& line : watch_hud_lines(info, 999.9, 999.9, "seeking", rate))
+        for (const std::string& line : watch_hud_lines(info, 999.9, WatchAudio{999.9, -1}, "seeking", rate))
           ASSERT_LE(hud_text_width(line, 2) + 2 * 6, 640) << line;
     }
   }
@@ -547,7 +555,7 @@ TEST(WatchHud, RateSaysWhenSeventyHertzIsAssumed) {
   rate = watch_rate_now();
   EXPECT_NEAR(rate.hz, 70.0, 0.05);
   EXPECT_TRUE(rate.fallback);
-  EXPECT_EQ(watch_hud_lines(WatchInfo{}, 70, 0, "", rate).back(),
+  EXPECT_EQ(watch_hud_lines(WatchInfo{}, 70, WatchAudio{}, "", rate).back(),
             "display 70 Hz (its own rate unknown: assumed)");
   host_configure(HostConfig{});
 }

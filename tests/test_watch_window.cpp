@@ -1,6 +1,7 @@
 // kvtool watch and korvane in a real window under a virtual X display, their
 // keys sent by xdotool as a desktop would: the title follows seeks, F12
-// saves the screen with the heads-up display, Escape ends the show. Slow
+// saves the screen with the heads-up display, Escape ends the show, and a
+// seek while playing is heard as SDL's disk driver records it. Slow
 // (a real start-up and real time): label "slow". Skipped without Xvfb or
 // xdotool.
 #include <fcntl.h>
@@ -11,8 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -207,6 +210,105 @@ TEST_F(VirtualDisplay, WatchKeysWorkInAWindow) {
   const std::string log = read_file(dir.file("watch.log"));
   EXPECT_NE(log.find("C:\\TESSEL\\"), std::string::npos) << log;
   EXPECT_NE(log.find("saved the screen as " + dir.file("korvane_0001.png")), std::string::npos) << log;
+}
+
+// The interleaved 16-bit frames of a file: a raw recording, or a WAV's
+// data (kvtool render writes a 44-byte header).
+std::vector<int16_t> sound_frames(const std::string& path, size_t skip = 0) {
+  const std::string bytes = read_file(path);
+  std::vector<int16_t> frames(bytes.size() > skip ? (bytes.size() - skip) / 4 * 2 : 0);
+  if (!frames.empty()) std::memcpy(frames.data(), bytes.data() + skip, frames.size() * 2);
+  return frames;
+}
+
+// Where `part` begins in `rec` at or after frame `from`: the first frame from
+// which the next 4096 frames are part's first ones; -1 if nowhere.
+int64_t find_sound(const std::vector<int16_t>& rec, const std::vector<int16_t>& part, int64_t from) {
+  const size_t n = 2 * 4096;
+  if (part.size() < n) return -1;
+  for (size_t i = 2 * static_cast<size_t>(from); i + n <= rec.size(); i += 2)
+    if (std::memcmp(rec.data() + i, part.data(), n * 2) == 0) return static_cast<int64_t>(i / 2);
+  return -1;
+}
+
+// Frames from `at` on that equal `part` from its start.
+int64_t same_run(const std::vector<int16_t>& rec, int64_t at, const std::vector<int16_t>& part) {
+  size_t k = 0;
+  while (2 * static_cast<size_t>(at) + k + 1 < rec.size() && k + 1 < part.size() &&
+         rec[2 * static_cast<size_t>(at) + k] == part[k] &&
+         rec[2 * static_cast<size_t>(at) + k + 1] == part[k + 1])
+    k += 2;
+  return static_cast<int64_t>(k / 2);
+}
+
+bool silent(const std::vector<int16_t>& rec, int64_t from, int64_t to) {
+  for (size_t i = 2 * static_cast<size_t>(from); i < 2 * static_cast<size_t>(to) && i < rec.size(); ++i)
+    if (rec[i] != 0) return false;
+  return true;
+}
+
+// A seek while playing, as heard: SDL's disk driver writes what the device
+// was given to a file, at the device's pace. The watch opens at 2:0 and
+// plays, then Right moves it to 3:0. The recording must be the sound of
+// `kvtool render --skip-to 2:0` from its first sample, silence while the
+// seek lands, then that of `--skip-to 3:0` from its first sample to the end:
+// nothing of the old place after the seek, nothing of the new one left out.
+TEST_F(VirtualDisplay, ASeekWhilePlayingIsHeardFromTheFrameItLandsOn) {
+  // Xvfb's mode has no clock, so the watch paces the show to the 70 Hz it
+  // assumes then; the renders are made at that rate.
+  const std::vector<std::string> render = {KVTOOL_PATH, "render", "--fps", "70", "--frames", "560", "--wav"};
+  for (const char* at : {"2:0", "3:0"}) {
+    std::vector<std::string> argv = render;
+    argv.push_back(dir.file(std::string("at") + at[0] + ".wav"));
+    argv.insert(argv.end(), {"--skip-to", at});
+    const ChildResult r = run_program(argv, KV_DATA_DIR);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const std::vector<int16_t> at2 = sound_frames(dir.file("at2.wav"), 44);
+  const std::vector<int16_t> at3 = sound_frames(dir.file("at3.wav"), 44);
+
+  std::vector<std::string> sound_env = env;
+  sound_env.push_back("SDL_AUDIODRIVER=disk");
+  sound_env.push_back("SDL_DISKAUDIOFILE=" + dir.file("heard.raw"));
+  Background watch({KVTOOL_PATH, "watch", "--data", KV_DATA_DIR, "--start", "2:0"}, dir.path(), sound_env,
+                   dir.file("watch.log"));
+  std::string w;
+  ASSERT_TRUE(eventually(30, [&] { return !(w = find_window()).empty(); }))
+      << read_file(dir.file("watch.log"));
+  // Playing at 2:0 for a while, then the seek; the new place plays a while too.
+  const auto playing_past = [&](const char* order) {
+    return eventually(20, [&] {
+      const std::string t = title(w);
+      return t.rfind(std::string("korvane ") + order + ":", 0) == 0 && t.size() == 13 && t.substr(11) >= "08";
+    });
+  };
+  ASSERT_TRUE(playing_past("02")) << title(w);
+  key(w, "Right");
+  ASSERT_TRUE(playing_past("03")) << title(w);
+  key(w, "Escape");
+  ASSERT_TRUE(watch.wait(20)) << "Escape ends the watch";
+  ASSERT_EQ(watch.status, 0) << read_file(dir.file("watch.log"));
+
+  const std::vector<int16_t> rec = sound_frames(dir.file("heard.raw"));
+  const auto ms = [](int64_t frames) { return std::to_string(frames * 1000 / 44100) + " ms"; };
+  const int64_t old_at = find_sound(rec, at2, 0);
+  ASSERT_GE(old_at, 0) << "the opening landing at 2:0 is heard from its first sample (" << rec.size() / 2
+                       << " frames recorded)";
+  // Before it, the start-up's: the song starts at 0:0 and the opening seek
+  // holds it at once, but a buffer the device took meanwhile may be out.
+  const int64_t old_run = same_run(rec, old_at, at2);
+  EXPECT_GT(old_run, 44100 / 2) << "2:0 played on for " << ms(old_run);
+  const int64_t new_at = find_sound(rec, at3, old_at + old_run);
+  ASSERT_GE(new_at, 0) << "after the seek, 3:0 is heard from its first sample; 2:0 stopped after "
+                       << ms(old_run);
+  EXPECT_TRUE(silent(rec, old_at + old_run, new_at)) << "between the two, only the silence of the seek";
+  const int64_t new_run = same_run(rec, new_at, at3);
+  EXPECT_GT(new_run, 44100 / 2) << "3:0 played on for " << ms(new_run);
+  EXPECT_TRUE(silent(rec, new_at + new_run, static_cast<int64_t>(rec.size() / 2)))
+      << "after 3:0's sound only the silence of the end: "
+      << ms(static_cast<int64_t>(rec.size() / 2) - new_at - new_run) << " more";
+  std::printf("heard: 2:0 for %s, the seek's silence %s, 3:0 for %s\n", ms(old_run).c_str(),
+              ms(new_at - old_at - old_run).c_str(), ms(new_run).c_str());
 }
 
 // F12 in the show itself: a host key like Alt+Enter, saving where it runs.

@@ -131,11 +131,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE double kv_web_landings() {
 extern "C" EMSCRIPTEN_KEEPALIVE void kv_web_seek(int order, int row) { watch_seek_to(order, row); }
 
 // The HUD's lines, drawn by the page over the canvas at the frame rate it
-// measured: valid until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* kv_web_hud(double fps) {
+// measured: valid until the next call. The latency is the page's audio
+// sink's own, from its context to the listener (negative without a sink);
+// what the kit knows as its output's latency is here the queue it mixes
+// ahead, which a seek or a stop drops at once, so it is shown as that lead.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kv_web_hud(double fps, double latency_ms) {
   static std::string text;
   text.clear();
-  for (const std::string& line : watch_hud_now(fps)) text += line + "\n";
+  WatchAudio audio = watch_kit_audio();
+  if (latency_ms >= 0) {
+    audio.lead_ms = audio.latency_ms;
+    audio.latency_ms = latency_ms;
+  }
+  for (const std::string& line : watch_hud_now(fps, audio)) text += line + "\n";
   return text.c_str();
 }
 

@@ -195,16 +195,33 @@ stageEl.addEventListener("mousemove", pointerMoved);
 stageEl.addEventListener("pointerdown", pointerMoved);
 
 // The display rate, from the page's animation frames, as a monitor reports
-// its refresh rate: the median interval of a short run, rounded to whole Hz.
+// its refresh rate, rounded to whole Hz. The frames come at the display's
+// beats, some missed while the page loads, and a browser gives their times
+// coarsened (Chromium to 0.1 ms), so that a single interval at 144 Hz reads
+// 6.9 or 7.0 ms, 145 or 143 Hz. The period is the shortest interval that
+// two more come near (a lone short one is no beat); each interval that is
+// close to a whole number of periods counts as that many, and the rate is
+// the periods counted over the time they took, where the grain is lost.
 function measureDisplayHz(frames) {
   return new Promise((resolve) => {
     const stamps = [];
     const step = (t) => {
       stamps.push(t);
       if (stamps.length <= frames) return requestAnimationFrame(step);
-      const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
-      const median = gaps[gaps.length >> 1];
-      resolve(median > 0 ? Math.round(1000 / median) : 0);
+      const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).filter((g) => g > 0);
+      const near = (a, b) => Math.abs(a - b) <= 0.1 * b;
+      const beats = gaps.filter((g) => gaps.filter((h) => near(h, g)).length >= 3);
+      const period = beats.length ? Math.min(...beats) : 0;
+      let periods = 0;
+      let time = 0;
+      for (const g of gaps) {
+        const n = Math.round(g / period);
+        if (n >= 1 && Math.abs(g / period - n) < 0.25) {
+          periods += n;
+          time += g;
+        }
+      }
+      resolve(time > 0 ? Math.round((1000 * periods) / time) : 0);
     };
     requestAnimationFrame(step);
   });
@@ -337,6 +354,23 @@ const sink = {
       if (ts.performanceTime > 0) t = ts.contextTime + (performance.now() - ts.performanceTime) / 1000;
     }
     return t * ctx.sampleRate;
+  },
+
+  // The delay from the context to the listener, in milliseconds: the
+  // context's own figures (its processing and the output device's), else
+  // the lag of its output timestamp behind its clock; -1 without a context.
+  // That, not the queue mixed ahead of the sink, is what a seek's first
+  // sound waits for: a seek drops the queue.
+  latencyMs() {
+    const ctx = this.ctx;
+    if (!ctx) return -1;
+    if (ctx.outputLatency > 0) return 1000 * ((ctx.baseLatency || 0) + ctx.outputLatency);
+    if (ctx.getOutputTimestamp) {
+      const ts = ctx.getOutputTimestamp();
+      if (ts.performanceTime > 0)
+        return 1000 * Math.max(0, ctx.currentTime - ts.contextTime - (performance.now() - ts.performanceTime) / 1000);
+    }
+    return 1000 * (ctx.baseLatency || 0);
   },
 
   heard() {
@@ -567,7 +601,7 @@ const player = {
     busyEl.hidden = (flags & 4) === 0;
     hudKeyEl.setAttribute("aria-pressed", flags & 8 ? "true" : "false");
     hudEl.hidden = (flags & 8) === 0;
-    if (flags & 8) hudEl.textContent = m.UTF8ToString(m._kv_web_hud(this.fps)).trimEnd();
+    if (flags & 8) hudEl.textContent = m.UTF8ToString(m._kv_web_hud(this.fps, sink.latencyMs())).trimEnd();
     // Held, the address names the frame on the screen, to be shared;
     // playing, a held moment's address would be stale: the page's own.
     if ((flags & 4) === 0) {
@@ -733,7 +767,7 @@ window.kvPageStart = () => {
   setPrompt("loading\u2026");
   // The program, the data and the display rate come in side by side; the
   // program's own code is fetched here too, for its progress.
-  const hz = measureDisplayHz(12).then((displayHz) => (kv.displayHz = kvPage.displayHz = displayHz));
+  const hz = measureDisplayHz(36).then((displayHz) => (kv.displayHz = kvPage.displayHz = displayHz));
   const sizes = fetch("sizes.json")
     .then((r) => (r.ok ? r.json() : {}))
     .catch(() => ({}))

@@ -66,7 +66,7 @@ WatchRate watch_rate_now() {
   return rate;
 }
 
-std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, double latency_ms,
+std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, const WatchAudio& audio,
                                          const char* state, const WatchRate& rate) {
   std::vector<std::string> lines;
   char text[160];
@@ -92,7 +92,9 @@ std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, doub
     std::snprintf(text, sizeof text, "fade: no row reached");
   }
   lines.push_back(text);
-  std::snprintf(text, sizeof text, "%.1f fps  audio latency %.1f ms%s%s", fps, latency_ms,
+  char lead[48] = "";
+  if (audio.lead_ms >= 0) std::snprintf(lead, sizeof lead, "  mixed %.1f s ahead", audio.lead_ms / 1000);
+  std::snprintf(text, sizeof text, "%.1f fps  audio latency %.1f ms%s%s%s", fps, audio.latency_ms, lead,
                 state && *state ? "  " : "", state ? state : "");
   lines.push_back(text);
   std::snprintf(text, sizeof text, "display %.4g Hz%s", rate.hz,

@@ -31,11 +31,20 @@ struct WatchRate {
 };
 WatchRate watch_rate_now();
 
+// The audio output's delays. The latency runs from a frame the output takes
+// to its sound at the listener: what a seek's first sound waits for. An
+// output that mixes far ahead of that (the page's deep queue, dropped at
+// once by a seek or a stop) also gives its lead, named as such.
+struct WatchAudio {
+  double latency_ms = 0;
+  double lead_ms = -1;  // negative: no lead to show
+};
+
 // The display's lines: position, frame, time and clock; the timeline row
 // (scene, parameter, layer effects); the fade row (level, mode); the frame
-// rate shown, the audio latency and the state ("paused", "end", "seeking"
-// or empty); the display rate.
-std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, double latency_ms,
+// rate shown, the audio latency (and lead) and the state ("paused", "end",
+// "seeking" or empty); the display rate.
+std::vector<std::string> watch_hud_lines(const WatchInfo& info, double fps, const WatchAudio& audio,
                                          const char* state, const WatchRate& rate);
 
 // The lines over a shaded box in the top-left corner of an RGB view; a line

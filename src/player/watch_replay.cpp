@@ -20,7 +20,7 @@ int64_t watch_replay_bound() {
 }
 
 WatchLanding watch_carry_on(const WatchTarget& target, int64_t next,
-                            void (*on_drawn)(void* ctx, int64_t frame), void* ctx) {
+                            void (*on_drawn)(void* ctx, int64_t frame), void* ctx, bool step_last) {
   const KitPlayHandle play = kit_current_play();
   kit_pause(play, true);
   const int64_t bound = watch_replay_bound();
@@ -33,16 +33,18 @@ WatchLanding watch_carry_on(const WatchTarget& target, int64_t next,
     landing.reached = target.by_frame ? k >= target.frame
                                       : song_position_reached({pos.order & 0xFF, pos.row & 0xFF},
                                                               {target.order, target.row});
+    if (landing.reached && !step_last) return landing;
     kit_step(play);
     landing.last = (music_position().order & 0xFF) >= SHOW_END_POSITION;
     if (landing.reached || landing.last || k + 1 >= bound) return landing;
   }
 }
 
-WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx) {
+WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx,
+                          bool step_last) {
   const KitPlayHandle play = kit_current_play();
   kit_pause(play, true);
   kit_restart(play, 0, 0);
   show_rewind();
-  return watch_carry_on(target, 0, on_drawn, ctx);
+  return watch_carry_on(target, 0, on_drawn, ctx, step_last);
 }

@@ -18,6 +18,7 @@ struct WatchLanding {
   int64_t frame = 0;     // the index of the frame drawn last
   bool reached = false;  // it is the target (else the show or the song ended first)
   bool last = false;     // it is the show's last frame: the song has reached its end position
+                         // (known only once its period is stepped: false when it was not)
 };
 
 // Display periods in one pass of the song and a second more: a target the
@@ -30,11 +31,14 @@ int64_t watch_replay_bound();
 // song (and a second) has gone by. It leaves the kit paused one period past
 // the frame it lands on, as the frame loop leaves it, and the frame on the
 // screen for the monitor to show. on_drawn, when given, runs after every
-// frame is drawn, with its index, before the kit moves on.
-WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx);
+// frame is drawn, with its index, before the kit moves on. With step_last
+// false a target reached leaves the kit at the start of its frame's period
+// instead, unstepped, so that a play resumed there sounds that period.
+WatchLanding watch_replay(const WatchTarget& target, void (*on_drawn)(void* ctx, int64_t frame), void* ctx,
+                          bool step_last = true);
 
 // The same without going back to the top, for a target ahead of an exact
 // state (one a replay, a step or a virtual-time run left): the show carries
 // on from frame next, the kit paused one period past the frame before it.
 WatchLanding watch_carry_on(const WatchTarget& target, int64_t next,
-                            void (*on_drawn)(void* ctx, int64_t frame), void* ctx);
+                            void (*on_drawn)(void* ctx, int64_t frame), void* ctx, bool step_last = true);

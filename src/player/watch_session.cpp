@@ -69,20 +69,20 @@ void draw_overlay(void*, uint8_t* rgb, int width, int height) {
     w.fps_since = now;
   }
   if (w.state.busy && !w.state.hud) watch_hud_draw(rgb, width, height, {"seeking..."});
-  if (w.state.hud) watch_hud_draw(rgb, width, height, watch_hud_now(w.fps));
+  if (w.state.hud) watch_hud_draw(rgb, width, height, watch_hud_now(w.fps, watch_kit_audio()));
 }
 
 // A target the seek pass cannot serve (beyond its bound): the show replayed
 // from the top, or carried on from an exact state when the target lies ahead.
-WatchLanding seek_without_pass(const WatchTarget& target) {
+WatchLanding seek_without_pass(const WatchTarget& target, bool step_last) {
   const WatchInfo& now = w.state.shown;
   const bool ahead = target.by_frame
                          ? target.frame > now.frame
                          : !song_position_reached({now.order, now.row}, {target.order, target.row});
   if (w.state.exact && !w.state.at_end && ahead)
-    return watch_carry_on(target, w.state.shown.frame + 1, note_drawn, nullptr);
+    return watch_carry_on(target, w.state.shown.frame + 1, note_drawn, nullptr, step_last);
   ++w.state.replays;
-  return watch_replay(target, note_drawn, nullptr);
+  return watch_replay(target, note_drawn, nullptr, step_last);
 }
 
 // The frame the pass knows a target by, or -1 while the pass has not drawn
@@ -96,8 +96,14 @@ int64_t pass_frame_of(const WatchTarget& target) {
 }
 
 // Carries out the seek asked for, if it can be now: true when it is done.
+// Held, the landed frame stays on the screen with its display period gone
+// by, as a step leaves it. Playing, the kit stays at the start of that
+// period and plays on from there as the frame is shown: the first sound
+// after the seek is the frame's own, its first sample the first of
+// `kvtool render --skip-to` there, not one period later.
 bool land_pending() {
   const WatchTarget target = w.pending_target;
+  const bool play_on = !w.state.paused;
   WatchLanding landing;
   const int64_t frame = pass_frame_of(target);
   if (frame >= 0) {
@@ -105,9 +111,11 @@ bool land_pending() {
     WatchTarget exact;
     exact.by_frame = true;
     exact.frame = frame;
-    landing = watch_carry_on(exact, frame, note_drawn, nullptr);
+    // The show's last frame holds at once, as the frame loop holds there.
+    const bool last = frame == seek_stats().last;
+    landing = watch_carry_on(exact, frame, note_drawn, nullptr, !play_on || last);
   } else if (seek_stats().done) {
-    landing = seek_without_pass(target);
+    landing = seek_without_pass(target, !play_on);
   } else {
     return false;
   }
@@ -117,8 +125,14 @@ bool land_pending() {
   w.state.at_end = landing.last;
   w.state.exact = true;
   update_title();
-  host_frame_held();
-  if (!held()) kit_pause(w.play, false);
+  if (held()) {
+    host_frame_held();
+  } else {
+    // The sound starts now, not after the held screen's wait for events:
+    // the frame is shown as a played one, its period the next heard.
+    kit_pause(w.play, false);
+    host_frame_presented();
+  }
   return true;
 }
 
@@ -247,10 +261,15 @@ void act(int key) {
 
 const WatchState& watch_state() { return w.state; }
 
-std::vector<std::string> watch_hud_now(double fps) {
+std::vector<std::string> watch_hud_now(double fps, const WatchAudio& audio) {
+  return watch_hud_lines(w.state.shown, fps, audio, state_word(), watch_rate_now());
+}
+
+WatchAudio watch_kit_audio() {
   const int32_t rate = kit_settings().mix_rate;
-  const double latency_ms = rate > 0 ? 1000.0 * kit_output_latency_frames() / rate : 0;
-  return watch_hud_lines(w.state.shown, fps, latency_ms, state_word(), watch_rate_now());
+  WatchAudio audio;
+  audio.latency_ms = rate > 0 ? 1000.0 * kit_output_latency_frames() / rate : 0;
+  return audio;
 }
 
 void watch_seek_to(int32_t order, int32_t row) { seek_to(order, row); }

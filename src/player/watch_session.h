@@ -45,8 +45,13 @@ int watch_run(const WatchOptions& options, HostConfig config);
 const WatchState& watch_state();
 
 // The heads-up display's lines for the frame on the screen, at a frame rate
-// the caller measured: a host that draws them itself (the page) asks here.
-std::vector<std::string> watch_hud_now(double fps);
+// the caller measured: a host that draws them itself (the page) asks here,
+// with its audio output's own delays.
+std::vector<std::string> watch_hud_now(double fps, const WatchAudio& audio);
+
+// The delays of the kit's audio output as the kit knows them: the latency is
+// what the device held ahead of the listener at its last pull.
+WatchAudio watch_kit_audio();
 
 // Asks for a seek to the first frame at order:row, as Left and Right do (a
 // later ask or seek key wins): for a host's own controls, between frames.

@@ -12,8 +12,11 @@
 // message; that the page links the site's licences; and the player: a link
 // to a held moment shows the frame `kvtool render --skip-to` gives, the
 // keys step, seek and pause, a chapter of the seek bar lands on its first
-// frame, the HUD lies over the picture, and pause and resume neither skip
-// nor repeat music. Exit 77 (skipped) when there is no site to test.
+// frame, the HUD lies over the picture with the sink's latency, seeks are
+// timed and land frame-exact at 60 Hz and, in a second browser in a window
+// on a 144 Hz virtual display, at 144 Hz, keys pressed while a seek runs
+// make one landing, and pause and resume neither skip nor repeat music.
+// Exit 77 (skipped) when there is no site to test.
 //
 //   node page_test.mjs --site DIR --kvtool PATH --data DIR --out DIR [--chromium PATH]
 //
@@ -89,79 +92,104 @@ const server = http.createServer((req, res) => {
 await new Promise((r) => server.listen(0, "127.0.0.1", r));
 const site = `http://127.0.0.1:${server.address().port}`;
 
-// The browser, with a fresh profile; DevTools on a port it picks itself.
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kv-chromium-"));
-const browser = spawn(
-  opt.chromium,
-  [
-    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=user-gesture-required", "--window-size=800,600",
-    `--user-data-dir=${profile}`, "--remote-debugging-port=0", "about:blank",
-  ],
-  // Its own process group, so that its helpers end with it.
-  { stdio: ["ignore", "ignore", "pipe"], detached: true },
-);
-// The browser goes first; its profile once it has stopped writing there.
-async function shutdown() {
-  if (browser.exitCode === null) {
-    const gone = new Promise((r) => browser.once("exit", r));
-    process.kill(-browser.pid, "SIGKILL");
-    await gone;
-  }
-  server.close();
+// A browser with a fresh profile, DevTools on a port it picks itself: the
+// headless one the test drives, and a second one in a window of its own
+// (below, for a display of another rate). `env` adds to the environment.
+const BROWSER_FLAGS = [
+  "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--autoplay-policy=user-gesture-required", "--window-size=800,600",
+];
+async function launch(flags, env = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kv-chromium-"));
+  const child = spawn(
+    opt.chromium,
+    [...BROWSER_FLAGS, ...flags, `--user-data-dir=${profile}`, "--remote-debugging-port=0", "about:blank"],
+    // Its own process group, so that its helpers end with it.
+    { stdio: ["ignore", "ignore", "pipe"], detached: true, env: { ...process.env, ...env } },
+  );
+  // The browser goes first; its profile once it has stopped writing there.
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      const gone = new Promise((r) => child.once("exit", r));
+      process.kill(-child.pid, "SIGKILL");
+      await gone;
+    }
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    } catch (e) {
+      console.log(`note: could not remove ${profile}: ${e.message}`);
+    }
+  };
   try {
-    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    const url = await new Promise((resolve, reject) => {
+      let err = "";
+      const timer = setTimeout(() => reject(new Error("chromium did not start:\n" + err)), 30000);
+      child.stderr.on("data", (d) => {
+        err += d;
+        const m = /DevTools listening on (ws:\/\/\S+)/.exec(err);
+        if (m) {
+          clearTimeout(timer);
+          resolve(m[1]);
+        }
+      });
+      child.on("exit", (code) => reject(new Error(`chromium exited (${code}):\n${err}`)));
+    });
+    return { url, stop };
   } catch (e) {
-    console.log(`note: could not remove ${profile}: ${e.message}`);
+    await stop();
+    throw e;
   }
 }
 
-const devtools = await new Promise((resolve, reject) => {
-  let err = "";
-  const timer = setTimeout(() => reject(new Error("chromium did not start:\n" + err)), 30000);
-  browser.stderr.on("data", (d) => {
-    err += d;
-    const m = /DevTools listening on (ws:\/\/\S+)/.exec(err);
-    if (m) {
-      clearTimeout(timer);
-      resolve(m[1]);
-    }
-  });
-  browser.on("exit", (code) => reject(new Error(`chromium exited (${code}):\n${err}`)));
-});
-
-// One DevTools session on a page target.
-const ws = new WebSocket(devtools, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 });
-await new Promise((r, j) => (ws.once("open", r), ws.once("error", j)));
-let nextId = 1;
-const pending = new Map();
+// One DevTools session on a page target of a browser: a function that sends
+// a command to the page, and one that closes the connection.
 const consoleLines = [];
 const pageErrors = [];
-ws.on("message", (raw) => {
-  const msg = JSON.parse(raw);
-  if (msg.id && pending.has(msg.id)) {
-    const { resolve, reject } = pending.get(msg.id);
-    pending.delete(msg.id);
-    msg.error ? reject(new Error(JSON.stringify(msg.error))) : resolve(msg.result);
-  } else if (msg.method === "Runtime.exceptionThrown") {
-    const d = msg.params.exceptionDetails;
-    pageErrors.push((d.exception && (d.exception.className || d.exception.description)) || d.text);
-  } else if (msg.method === "Runtime.consoleAPICalled") {
-    consoleLines.push(msg.params.args.map((a) => a.value).join(" "));
+async function attach(url) {
+  const ws = new WebSocket(url, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 });
+  await new Promise((r, j) => (ws.once("open", r), ws.once("error", j)));
+  let nextId = 1;
+  const pending = new Map();
+  ws.on("message", (raw) => {
+    const msg = JSON.parse(raw);
+    if (msg.id && pending.has(msg.id)) {
+      const { resolve, reject } = pending.get(msg.id);
+      pending.delete(msg.id);
+      msg.error ? reject(new Error(JSON.stringify(msg.error))) : resolve(msg.result);
+    } else if (msg.method === "Runtime.exceptionThrown") {
+      const d = msg.params.exceptionDetails;
+      pageErrors.push((d.exception && (d.exception.className || d.exception.description)) || d.text);
+    } else if (msg.method === "Runtime.consoleAPICalled") {
+      consoleLines.push(msg.params.args.map((a) => a.value).join(" "));
+    }
+  });
+  function send(method, params = {}, sessionId) {
+    const id = nextId++;
+    ws.send(JSON.stringify({ id, method, params, sessionId }));
+    return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
   }
-});
-function send(method, params = {}, sessionId) {
-  const id = nextId++;
-  ws.send(JSON.stringify({ id, method, params, sessionId }));
-  return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+  // The browser's own first tab: a tab opened beside it in a window would
+  // be in the background, its animation frames held back.
+  const { targetInfos } = await send("Target.getTargets");
+  const first = targetInfos.find((t) => t.type === "page");
+  const { targetId } = first || (await send("Target.createTarget", { url: "about:blank" }));
+  const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
+  const session = (method, params) => send(method, params, sessionId);
+  await session("Runtime.enable");
+  await session("Page.enable");
+  await session("Emulation.setDeviceMetricsOverride", { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
+  return { page: session, close: () => ws.close() };
 }
-const { targetId } = await send("Target.createTarget", { url: "about:blank" });
-const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
-const page = (method, params) => send(method, params, sessionId);
-await page("Runtime.enable");
-await page("Page.enable");
-await page("Emulation.setDeviceMetricsOverride", { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
+
+const browser = await launch(["--headless"]);
+// Every check below talks to `page`: the headless browser's, or for a while
+// the windowed one's.
+let page = (await attach(browser.url)).page;
+async function shutdown() {
+  await browser.stop();
+  server.close();
+}
 
 async function evaluate(expression) {
   const r = await page("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
@@ -432,16 +460,22 @@ const CANVAS_DIGEST = `(() => {
   h = ((h ^ BigInt(n)) * P) & M;
   return h.toString(16).padStart(16, "0");
 })()`;
-// The native digest of the first frame at a song position, at a display rate.
+// The native digest of the first frame at a song position, at a display
+// rate (each asked for once).
+const nativeDigests = new Map();
 function nativeDigest(at, hz) {
   const file = path.join(opt.out, `digest-${at.replace(":", "_")}-${hz}.txt`);
+  if (nativeDigests.has(file)) return nativeDigests.get(file);
+  fs.mkdirSync(opt.out, { recursive: true });
   const r = native(["render", "--digests", file, "--frames", "1", "--skip-to", at, "--fps", String(hz)]);
   if (r.status !== 0) throw new Error(`kvtool render failed (${r.status}): ${r.stderr}`);
-  return fs.readFileSync(file, "utf8").trim().split(" ").pop();
+  nativeDigests.set(file, fs.readFileSync(file, "utf8").trim().split(" ").pop());
+  return nativeDigests.get(file);
 }
 
-// 7. The player: a link to a held moment, the keys, a chapter, the seek
-// times, pause and resume against the native sound, the controls and HUD.
+// 7. The player: a link to a held moment, the keys, a chapter, the HUD, the
+// seek times (then, below, a burst of keys and the player at 144 Hz; pause
+// and resume against the native sound).
 async function playerSection() {
   fs.mkdirSync(opt.out, { recursive: true });
   const settled = "kv.player() && !kv.player().busy";
@@ -513,39 +547,19 @@ async function playerSection() {
   check(/frame \d+/.test(hud.text) && /timeline/.test(hud.text) && /fade/.test(hud.text) && /fps/.test(hud.text) &&
       /display/.test(hud.text) && hud.d === chapter.d,
     "Tab shows the HUD over the picture, not in the show's frame", JSON.stringify(hud.text));
+  // Its latency is the sink's, from the audio context to the listener (what
+  // a seek's first sound waits for), not the queue mixed ahead of it, which
+  // it names as that.
+  const audioLine = /audio latency (\d+\.\d) ms {2}mixed (\d+\.\d) s ahead/.exec(hud.text);
+  const sinkMs = await evaluate("sink.latencyMs()");
+  check(audioLine && Math.abs(+audioLine[1] - sinkMs) < 10 && +audioLine[1] < 250 && +audioLine[2] >= 1,
+    "the HUD's audio latency is the sink's output latency, and the queue mixed ahead is named as such",
+    `${audioLine ? audioLine[0] : "no audio line"}; the context: ${sinkMs.toFixed(1)} ms`);
   const shot = await page("Page.captureScreenshot", { format: "png" });
   fs.writeFileSync(path.join(opt.out, "player.png"), Buffer.from(shot.data, "base64"));
   await key("Tab", "Tab", 9);
-  // Seek times in the page: Left and Right back and forth over the song,
-  // and the tap below, each timed from the key to its frame on the screen.
-  await evaluate("kv.seekTimes = [], 0");
-  for (const k of ["ArrowRight", "ArrowRight", "ArrowLeft", "ArrowRight", "ArrowRight", "ArrowLeft", "Home",
-    "ArrowRight", "ArrowDown", "ArrowUp"]) {
-    const before = await evaluate("kv.player().landings");
-    await key(k, k, { ArrowRight: 39, ArrowLeft: 37, ArrowUp: 38, ArrowDown: 40, Home: 36 }[k]);
-    await until(`${settled} && kv.player().landings > ${before}`, 10000, `the seek by ${k}`);
-  }
-  // On a touch screen a tap on the bar seeks to the row under it.
-  await page("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  const tapAt = await evaluate(`(() => {
-    const r = document.getElementById("bar").getBoundingClientRect();
-    const x = r.left + 0.3 * r.width;
-    return { x, y: r.top + r.height / 2, want: player.positionAt((x - r.left) / r.width), landings: kv.player().landings };
-  })()`);
-  for (const type of ["touchStart", "touchEnd"])
-    await page("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x: tapAt.x, y: tapAt.y }] });
-  await until(`${settled} && kv.player().landings > ${tapAt.landings}`, 10000, "the tap's landing");
-  await page("Emulation.setTouchEmulationEnabled", { enabled: false });
-  const tapped = await evaluate("kv.player()");
-  const rowsOff = (tapped.order - tapAt.want.order) * 256 + tapped.row - tapAt.want.row;
-  check(rowsOff >= 0 && rowsOff <= 2, "a tap on the seek bar lands at the row under it",
-    `asked ${tapAt.want.order}:${tapAt.want.row}, landed ${tapped.order}:${tapped.row}`);
-  // A figure to read, not a check: a time depends on the machine's load.
-  const times = await evaluate("kv.seekTimes");
-  check(times.length === 11, "each seek (ten keys and a tap) is timed to its frame on the screen",
-    `${times.length} of 11`);
-  console.log(`seeks in the page at ${hz} Hz, key to frame shown: ${times.map((t) => t.toFixed(0)).join(" ")} ms ` +
-    `(the longest ${Math.max(...times).toFixed(0)} ms)`);
+  // Seek times in the page, each landing frame-exact.
+  await timedSeeks(hz);
   // At the end the player holds on the last frame; Space plays from the start.
   const endLandings = await evaluate("kv.player().landings");
   await evaluate("player.seek(10, 56), 0");
@@ -562,6 +576,163 @@ async function playerSection() {
     `${end.p.order}:${end.p.row} frame ${end.p.frame} "${end.title}", then ${again.order}:${again.row}`);
   await escape();
   await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+  return hz;
+}
+
+// Seeks in the paused player, each timed from the key to its frame on the
+// screen and held against the frame `kvtool render --skip-to --fps HZ`
+// gives: Left and Right back and forth over the song, Home, Down and Up,
+// and a tap on the seek bar. A seek near the end first lets the seek pass
+// run through, so that the times are the seeks' own, not waits for it.
+async function timedSeeks(hz) {
+  const settled = "kv.player() && !kv.player().busy";
+  const landed = async (what, action) => {
+    const before = await evaluate("[kv.player().landings, kv.seekTimes.length]");
+    await action();
+    await until(`${settled} && kv.player().landings > ${before[0]} && kv.seekTimes.length > ${before[1]}`, 20000,
+      what);
+    return evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}})`);
+  };
+  await landed("the seek near the end", () => evaluate("player.seek(10, 56), 0"));
+  await landed("Home", () => key("Home", "Home", 36));
+  await evaluate("kv.seekTimes = [], 0");
+  const misses = [];
+  const exact = (what, at) => {
+    const want = nativeDigest(`${at.p.order}:${at.p.row}`, hz);
+    if (at.d !== want) misses.push(`${what} at ${at.p.order}:${at.p.row} frame ${at.p.frame}: ${at.d}, native ${want}`);
+  };
+  for (const k of ["ArrowRight", "ArrowRight", "ArrowLeft", "ArrowRight", "ArrowRight", "ArrowLeft", "Home",
+    "ArrowRight", "ArrowDown", "ArrowUp"]) {
+    const vk = { ArrowRight: 39, ArrowLeft: 37, ArrowUp: 38, ArrowDown: 40, Home: 36 }[k];
+    exact(k, await landed(`the seek by ${k}`, () => key(k, k, vk)));
+  }
+  // On a touch screen a tap on the bar seeks to the row under it.
+  await page("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  const tapAt = await evaluate(`(() => {
+    const r = document.getElementById("bar").getBoundingClientRect();
+    const x = r.left + 0.3 * r.width;
+    return { x, y: r.top + r.height / 2, want: player.positionAt((x - r.left) / r.width) };
+  })()`);
+  const tapped = await landed("the tap's landing", async () => {
+    for (const type of ["touchStart", "touchEnd"])
+      await page("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x: tapAt.x, y: tapAt.y }] });
+  });
+  await page("Emulation.setTouchEmulationEnabled", { enabled: false });
+  exact("the tap", tapped);
+  const rowsOff = (tapped.p.order - tapAt.want.order) * 256 + tapped.p.row - tapAt.want.row;
+  check(rowsOff >= 0 && rowsOff <= 2, `${hz} Hz: a tap on the seek bar lands at the row under it`,
+    `asked ${tapAt.want.order}:${tapAt.want.row}, landed ${tapped.p.order}:${tapped.p.row}`);
+  check(misses.length === 0, `${hz} Hz: each seek lands on the frame kvtool render --skip-to --fps ${hz} gives`,
+    misses.join("; ") || "11 of 11");
+  // A figure to read, not a check: a time depends on the machine's load.
+  const times = await evaluate("kv.seekTimes");
+  check(times.length === 11, `${hz} Hz: each seek (ten keys and a tap) is timed to its frame on the screen`,
+    `${times.length} of 11`);
+  console.log(`seeks in the page at ${hz} Hz, key to frame shown: ${times.map((t) => t.toFixed(0)).join(" ")} ms ` +
+    `(the longest ${Math.max(...times).toFixed(0)} ms)`);
+}
+
+// Keys pressed while a seek runs make one seek, to where the last of them
+// leads: a fresh page held at the start, whose seek pass has only begun,
+// takes six Rights at once. The first one's seek waits for the pass; the
+// others move its target on; it lands once, on 6:0, frame-exact, and if it
+// took longer than a frame the busy sign showed meanwhile.
+async function burstSeek(hz) {
+  const settled = "kv.player() && !kv.player().busy";
+  // Away first: from a page already at a #t= address only the hash would change.
+  await page("Page.navigate", { url: "about:blank" });
+  await open("/#t=0:0&paused");
+  await until("kv.state === 'ready'", 60000, "the page to be ready");
+  await click();
+  await until(`${settled} && kv.player().landings > 0 && kv.seekTimes.length === 0 && kv.frames > 0`, 60000,
+    "the landing at 0:0");
+  await evaluate(`window.kvBusySeen = false, (function sample() {
+    if (!document.getElementById("busy").hidden) kvBusySeen = true;
+    if (kv.state === "running") requestAnimationFrame(sample);
+  })(), 0`);
+  const before = await evaluate("kv.player().landings");
+  for (let n = 0; n < 6; ++n) await key("ArrowRight", "ArrowRight", 39);
+  await until(`${settled} && kv.seekTimes.length > 0`, 60000, "the burst's landing");
+  await sleep(300);
+  const got = await evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}, t: kv.seekTimes, busy: kvBusySeen})`);
+  const want = nativeDigest("6:0", hz);
+  const t = got.t[0];
+  check(got.p.landings === before + 1 && got.t.length === 1 && got.p.order === 6 && got.p.row === 0 && got.d === want &&
+      (t <= 1000 / hz || got.busy),
+    `${hz} Hz: six Rights pressed while a seek runs make one landing, on 6:0, with the busy sign while it waited`,
+    `${got.p.landings - before} landing(s) at ${got.p.order}:${got.p.row} frame ${got.p.frame} in ${t.toFixed(0)} ms, ` +
+      `${got.d} (native ${want}), busy sign ${got.busy ? "shown" : "not shown"}`);
+  await escape();
+  await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+}
+
+// The player at another display rate: a second Chromium, in a window on a
+// virtual X display whose one mode runs at that rate (Xvfb with a RandR mode
+// that xrandr adds), paces its animation frames to it as to a monitor's,
+// and the page measures it as it would a real one's. The same seeks as in
+// the headless browser, timed and held against the native frames.
+function haveProgram(name) {
+  try {
+    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+async function playerAtRate(hz) {
+  if (!haveProgram("Xvfb") || !haveProgram("xrandr")) {
+    check(false, `the player at ${hz} Hz`, "Xvfb and xrandr are needed (make web installs them)");
+    return;
+  }
+  const fds = fs.mkdtempSync(path.join(os.tmpdir(), "kv-xvfb-"));
+  const numberFile = path.join(fds, "display");
+  // -displayfd writes the display number it found free; -noreset keeps the
+  // server as it is between clients.
+  const xvfb = spawn("sh", ["-c", `exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"${numberFile}"`],
+    { stdio: "ignore", detached: true });
+  let windowed = null;
+  const headless = page;
+  try {
+    const display = ":" + (await (async () => {
+      for (let n = 0; n < 200; ++n) {
+        const text = fs.existsSync(numberFile) ? fs.readFileSync(numberFile, "utf8") : "";
+        if (text.endsWith("\n")) return text.trim();
+        await sleep(50);
+      }
+      throw new Error("Xvfb did not start");
+    })());
+    // A 1024x768 mode whose pixel clock over its totals is exactly hz.
+    const [htotal, vtotal] = [1250, 800];
+    const clock = ((hz * htotal * vtotal) / 1e6).toFixed(4);
+    const xrandr = (...a) => execFileSync("xrandr", a, { env: { ...process.env, DISPLAY: display }, stdio: "pipe" });
+    xrandr("--newmode", "kv", clock, "1024", "1072", "1104", String(htotal), "768", "771", "775", String(vtotal));
+    xrandr("--addmode", "screen", "kv");
+    xrandr("--output", "screen", "--mode", "kv");
+    windowed = await launch(["--ozone-platform=x11"], { DISPLAY: display });
+    page = (await attach(windowed.url)).page;
+    await page("Page.navigate", { url: "about:blank" });
+    await open(`/#t=5:0&paused`);
+    await until("kv.state === 'ready'", 60000, "the page to be ready");
+    await click();
+    await until("kv.player() && !kv.player().busy && kv.player().paused && kv.player().landings > 0", 60000,
+      "the landing at 5:0");
+    const measured = await evaluate("kv.displayHz");
+    const held = await evaluate(`({p: kv.player(), d: ${CANVAS_DIGEST}})`);
+    const want = nativeDigest("5:0", hz);
+    check(measured === hz && held.d === want,
+      `in a window on a ${hz} Hz display the page runs at ${hz} Hz, and #t=5:0&paused shows the native frame`,
+      `measured ${measured} Hz; page ${held.d} at ${held.p.order}:${held.p.row} frame ${held.p.frame}, native ${want}`);
+    if (measured === hz) {
+      await timedSeeks(hz);
+      await burstSeek(hz);
+    }
+    await escape().catch(() => {});
+  } finally {
+    page = headless;
+    if (windowed) await windowed.stop();
+    process.kill(-xvfb.pid, "SIGKILL");
+    fs.rmSync(fds, { recursive: true, force: true });
+  }
 }
 
 // Pause and resume neither skip nor repeat music: a tapped run paused for a
@@ -614,7 +785,8 @@ try {
     check(true, "the page's picture taken", path.join(opt.out, "page-picture.png"));
   } else if (ONLY === "player") {
     await page("Page.addScriptToEvaluateOnNewDocument", { source: TAP });
-    await playerSection();
+    await burstSeek(await playerSection());
+    await playerAtRate(144);
     await pausedRecording();
   } else {
     await pageSections();
@@ -919,7 +1091,8 @@ async function pageSections() {
     ["emscripten's licence", "The Emscripten Authors"],
   ])
     check((licences.text || "").includes(words), `licences.txt holds ${whose}`);
-  await playerSection();
+  await burstSeek(await playerSection());
+  await playerAtRate(144);
   await pausedRecording();
   check(pageErrors.length === 0, "no uncaught error on any page (the program's end included)", pageErrors.join("; "));
 }
