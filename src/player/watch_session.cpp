@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "platform/host/console.h"
 #include "platform/host/monitor.h"
@@ -25,12 +26,17 @@ constexpr double PASS_MS_HELD = 8;
 constexpr double PASS_MS_WAITING = 25;
 // The pass covers at most this much of the song (an endless one).
 constexpr double PASS_SECONDS = 600;
+// A play landed where the pass has only just arrived goes on only once the
+// pass is this far ahead of it: the device takes its sound from the pass's
+// recording, and what it asks for beyond it would be heard as silence.
+constexpr double PASS_LEAD_SECONDS = 0.25;
 
 struct Watch {
   WatchState state;
   bool pending = false;  // a seek is asked for and not yet carried out
   WatchTarget pending_target;
   KitPlayHandle play = 0;
+  int64_t pass_lead = 0;  // frames of PASS_LEAD_SECONDS at the display rate
   bool real_time = false;
   bool quit = false;
   std::chrono::steady_clock::time_point fps_since;
@@ -128,6 +134,10 @@ bool land_pending() {
   if (held()) {
     host_frame_held();
   } else {
+    // Running the pass ahead costs a few milliseconds here, at the frontier
+    // only; behind it the recording is there already.
+    while (!seek_stats().done && seek_stats().frames <= landing.frame + w.pass_lead)
+      seek_pass_run(PASS_MS_WAITING);
     // The sound starts now, not after the held screen's wait for events:
     // the frame is shown as a played one, its period the next heard.
     kit_pause(w.play, false);
@@ -283,6 +293,7 @@ int watch_run(const WatchOptions& options, HostConfig config) {
   w.play = kit_current_play();
   const double hz = static_cast<double>(KIT_TIMER_HZ) / kit_get_display_sync();
   seek_begin(std::min<int64_t>(watch_replay_bound(), static_cast<int64_t>(PASS_SECONDS * hz)));
+  w.pass_lead = static_cast<int64_t>(std::ceil(PASS_LEAD_SECONDS * hz));
   // Nothing is real in virtual time: the pass runs through first.
   if (!w.real_time)
     while (!seek_pass_run(1000)) {

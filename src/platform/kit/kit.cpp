@@ -536,6 +536,12 @@ void kit_tape_cue(KitPlayHandle handle, int64_t periods) {
   periods_fired.store(periods);
 }
 
+int64_t kit_frames_ready() {
+  if (!play_on_tape || tape.finished.load(std::memory_order_acquire)) return INT64_MAX;
+  const int64_t have = tape.frames.load(std::memory_order_acquire) - kit.rendered;
+  return have > 0 ? have : 0;
+}
+
 int64_t kit_tape_bytes() {
   return kit_tape_frames() * 4 + tape.stamp_count.load(std::memory_order_acquire) * int64_t{sizeof(KitStamp)};
 }

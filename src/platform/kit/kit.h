@@ -176,6 +176,11 @@ void kit_tape_finish();
 void kit_tape_cue(KitPlayHandle handle, int64_t periods);
 // Bytes the tape holds (sound and stamps).
 int64_t kit_tape_bytes();
+// Frames the play can mix now before it runs past what the tape holds while
+// the recording still grows (past it, silence would keep the time):
+// INT64_MAX when nothing bounds it. For a mix on the calling thread (the
+// page's); a real-time device's pull cannot wait and takes the silence.
+int64_t kit_frames_ready();
 
 // Lets the calling thread wait while the audio plays on.
 void kit_idle(int32_t milliseconds);

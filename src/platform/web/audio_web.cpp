@@ -7,9 +7,11 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/kit/audio_output.h"
+#include "platform/kit/kit.h"
 #include "platform/web/page.h"
 
 namespace {
@@ -49,8 +51,13 @@ WebAudio out;
 void pump_sink() {
   const auto heard = static_cast<int64_t>(kv_page_audio_heard());
   const int64_t lead = SINK_LEAD_MS * out.rate / 1000;
+  // A play landed where the seek pass is still recording is mixed only as
+  // far as the tape holds: silence mixed ahead would be heard as a hole,
+  // while a sink that runs dry holds the clock until the pass catches up.
+  const int64_t ready = kit_frames_ready();
   const int64_t target =
-      std::min(heard + lead, std::max(out.mixed, heard + SINK_URGENT_FRAMES) + SINK_TOP_UP_FRAMES);
+      std::min({heard + lead, std::max(out.mixed, heard + SINK_URGENT_FRAMES) + SINK_TOP_UP_FRAMES,
+                ready >= INT64_MAX - out.mixed ? INT64_MAX : out.mixed + ready});
   // Nothing to mix still publishes the position of what is heard now and
   // fires the display periods that have passed.
   if (out.mixed >= target) {
