@@ -15,7 +15,8 @@
 // frame, the HUD lies over the picture with the sink's latency, seeks are
 // timed and land frame-exact at 60 Hz and, in a second browser in a window
 // on a 144 Hz virtual display, at 144 Hz, keys pressed while a seek runs
-// make one landing, and pause and resume neither skip nor repeat music.
+// make one landing, pause and resume neither skip nor repeat music, and a
+// link to a moment the seek pass has not reached sounds without a hole.
 // Exit 77 (skipped) when there is no site to test.
 //
 //   node page_test.mjs --site DIR --kvtool PATH --data DIR --out DIR [--chromium PATH]
@@ -756,6 +757,47 @@ async function pausedRecording() {
   }, 14);
 }
 
+// A link to a moment the seek pass has not reached yet lands where the pass
+// has only just arrived, and the sound is taken from what the pass has
+// recorded: it must still be the native sound from that moment on, without a
+// hole (the mix must not run past the recording and queue silence instead).
+async function frontierRecording() {
+  const file = path.join(opt.out, "native-2-0.wav");
+  const r = native(["render", "--wav", file, "--frames", "600", "--skip-to", "2:0"]);
+  if (r.status !== 0) throw new Error(`kvtool render --wav --skip-to 2:0 failed (${r.status}): ${r.stderr}`);
+  const nat = wavFrames(file);
+  await open("/#t=2:0");
+  await until("kv.state === 'ready'", 60000, "the page to be ready");
+  // On a fast machine the pass's last slice before the landing runs it well
+  // past the landing anyway; a slower one (here a 4x throttle, under which
+  // the page plays without a gap) leaves it there.
+  await page("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await click();
+  await until("kv.player() && kv.player().landings > 0", 120000, "the landing at 2:0");
+  await sleep(6000);
+  await page("Emulation.setCPUThrottlingRate", { rate: 1 });
+  const rec = Buffer.from(await evaluate(TAKE_RECORDING), "base64");
+  await escape();
+  await until("kv.state === 'ended'", 20000, "the show to end after Escape");
+  const all = new Int16Array(rec.buffer, rec.byteOffset, rec.length >> 1);
+  // What the page played before the landing is the start-up's; the landed
+  // sound begins where the native sound's first sounding frames stand.
+  let lead = 0;
+  while (lead < nat.length >> 1 && !nat[2 * lead] && !nat[2 * lead + 1]) ++lead;
+  const head = nat.subarray(2 * lead, 2 * lead + 512);
+  let at = -1;
+  for (let i = 0; at < 0 && 2 * i + head.length <= all.length; ++i) {
+    let k = 0;
+    while (k < head.length && Math.abs(all[2 * i + k] - head[k]) <= SAMPLE_SLACK) ++k;
+    if (k === head.length) at = i;
+  }
+  const g = at < 0 ? { error: "the sound of 2:0 never begins", gaps: [], jumps: [], frames: 0 }
+    : gapsAgainst(all.subarray(2 * at), nat.subarray(2 * lead));
+  check(!g.error && g.gaps.length === 0 && g.jumps.length === 0 && g.frames > 4 * 44100,
+    "a link to a moment the seek pass had not reached: its sound is the native one from there, without a hole",
+    describeGaps(g));
+}
+
 // The README's picture of the page (docs/make-pictures.sh): the player held
 // at a song position, its HUD on and its controls shown.
 async function pagePicture(at, file) {
@@ -788,6 +830,7 @@ try {
     await burstSeek(await playerSection());
     await playerAtRate(144);
     await pausedRecording();
+    await frontierRecording();
   } else {
     await pageSections();
   }
@@ -1094,5 +1137,6 @@ async function pageSections() {
   await burstSeek(await playerSection());
   await playerAtRate(144);
   await pausedRecording();
+  await frontierRecording();
   check(pageErrors.length === 0, "no uncaught error on any page (the program's end included)", pageErrors.join("; "));
 }
